@@ -1,0 +1,4 @@
+#include "game/hud.h"
+
+void HudPanel(Game&) {}
+void CustomerMessage(Game&) {}

@@ -1,0 +1,4 @@
+#include "game/weather.h"
+
+void WeatherSetup(Game&) {}
+void WeatherStep(Game&) {}

@@ -1,0 +1,31 @@
+// Sounds (WAV and Ogg Vorbis) played on channels through a software mixer.
+//
+// A channel plays one clip at a time. It is "active" while it holds a clip
+// that has neither been stopped nor played to its end (paused or cued clips
+// count). Without a sound device everything works the same, silently, and
+// channel states still advance with the clock.
+#pragma once
+#include "platform/types.h"
+
+TAudioClip AudioClipFromFile(const String& path, int loop); // loop 1: repeats until stopped
+TAudioChannel CreateAudioChannel();
+// Starts the clip from its beginning on the channel, replacing what it played.
+// With NullObject as channel it plays on a new channel, which is returned.
+TAudioChannel PlayClip(TAudioClip clip, TAudioChannel channel);
+// Starts the clip paused on a new channel (channel must be NullObject); ResumePlayback starts it.
+TAudioChannel CueClip(TAudioClip clip, TAudioChannel channel);
+void StopPlayback(TAudioChannel channel);
+void PausePlayback(TAudioChannel channel);
+void ResumePlayback(TAudioChannel channel);
+int IsPlaybackActive(TAudioChannel channel);
+
+// The game drops objects it has replaced. Releasing a channel lets what it
+// plays run to its end (a looping clip is stopped); releasing a clip keeps its
+// samples alive while a channel still plays them.
+void ReleaseAudioClip(TAudioClip clip);
+void ReleaseAudioChannel(TAudioChannel channel);
+
+// ---- for tests and tools ----------------------------------------------------
+// Mixes `frames` stereo frames at `rate` Hz into `out` (interleaved L R) and
+// advances every channel by that much. The device callback calls this too.
+void MixAudio(std::int16_t* out, int frames, int rate);

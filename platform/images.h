@@ -1,0 +1,25 @@
+// Pictures loaded from PNG and JPEG files.
+//
+// A missing, truncated or corrupt file gives NullObject; drawing or testing
+// NullObject does nothing. With automatic centring on (SetAutoCenterImages),
+// a picture's anchor is its centre.
+#pragma once
+#include "platform/types.h"
+#include <vector>
+
+TImage ImageFromFile(const String& path, int flags);
+void ReleaseImage(TImage image); // the game drops pictures it has replaced
+int ImageWidth(TImage image);
+int ImageHeight(TImage image);
+
+// ---- used by the renderers and the collision tests --------------------------
+struct ImageData {
+  int width = 0;
+  int height = 0;
+  float anchorX = 0; // the point placed at the drawing position
+  float anchorY = 0;
+  int flags = 0;
+  std::vector<std::uint32_t> pixels; // 0xAARRGGBB, not premultiplied, row by row
+  std::uint32_t serial = 0;          // unique per loaded picture (renderer texture caches)
+};
+const ImageData* GetImageData(TImage image); // nullptr for NullObject or a released picture

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds in Release and runs the speed and memory benchmarks, printing their figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCF_TESTS=OFF -DCF_BENCH=ON >/dev/null
+cmake --build build/bench -j"$(nproc)"
+for b in build/bench/tests/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b"
+done

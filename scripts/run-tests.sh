@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up, builds (AddressSanitizer and UBSan on, warnings as errors) and runs
+# every test. Needs no display and no sound card.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCF_SANITIZE=ON -DCF_WERROR=ON \
+  -DCF_TESTS=ON >/dev/null
+cmake --build build/test -j"$(nproc)"
+cd build/test
+ctest --output-on-failure -j"$(nproc)" --timeout 1800
