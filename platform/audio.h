@@ -25,6 +25,10 @@ int IsPlaybackActive(TAudioChannel channel);
 void ReleaseAudioClip(TAudioClip clip);
 void ReleaseAudioChannel(TAudioChannel channel);
 
+// Drops every clip and channel and closes the device (ModuleInit calls it;
+// the device is opened on first use).
+void AudioModuleInit();
+
 // ---- for tests and tools ----------------------------------------------------
 // Mixes `frames` stereo frames at `rate` Hz into `out` (interleaved L R) and
 // advances every channel by that much. The device callback calls this too.

@@ -35,6 +35,9 @@ void RenderEllipse(double x, double y, double w, double h);
 void RenderLine(double x1, double y1, double x2, double y2, int includeEndPoint);
 void RenderPoint(double x, double y);
 
+// Puts the display module back to its program-start state (ModuleInit calls it).
+void DisplayModuleInit();
+
 // ---- for tests and tools ----------------------------------------------------
 // Reads the back buffer (what the next FlipBuffers would show) as 0xAARRGGBB
 // pixels, row by row; false when no display is open.

@@ -12,6 +12,9 @@ void ReleaseImage(TImage image); // the game drops pictures it has replaced
 int ImageWidth(TImage image);
 int ImageHeight(TImage image);
 
+// Drops every picture (ModuleInit calls it).
+void ImagesModuleInit();
+
 // ---- used by the renderers and the collision tests --------------------------
 struct ImageData {
   int width = 0;
