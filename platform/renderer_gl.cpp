@@ -1,0 +1,2 @@
+#include "platform/renderer.h"
+Renderer* OpenGLRenderer() { return nullptr; }

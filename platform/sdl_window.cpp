@@ -1,0 +1,2 @@
+#include "platform/backend.h"
+BackendWindow* SdlWindow() { return nullptr; }
