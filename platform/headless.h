@@ -27,3 +27,12 @@ int HeadlessFramesShown();
 void HeadlessOnFrameShown(std::function<void(int frame)> observer);
 // The last shown frame, 1024 x 768 pixels 0xAARRGGBB (empty before the first flip).
 const std::vector<std::uint32_t>& HeadlessShownFrame();
+
+// The virtual clock (milliseconds since start-up; UseHeadlessBackend sets 0).
+std::uint32_t HeadlessClockNow();
+void HeadlessSetClock(std::uint32_t ms);
+
+// ---- for HeadlessWindow ------------------------------------------------------
+// HeadlessWindow::PresentPixels hands every presented frame here, before the
+// display calls FrameShown, so observers see the frame just shown.
+void HeadlessStoreShownFrame(const std::uint32_t* pixels, int width, int height);

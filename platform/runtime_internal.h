@@ -1,0 +1,14 @@
+// Reset hooks and helpers shared by the runtime's own modules (streams, input,
+// timer); ModuleInit calls the resets. Not for game code.
+#pragma once
+#include "platform/types.h"
+
+#include <string>
+
+void StreamsModuleInit(); // closes every open stream
+void InputModuleInit();   // no keys held or counted, counting off
+void TimerModuleInit();   // drops every ticker
+
+// Text for the terminal: the game's Latin-1 text as UTF-8 (text that already
+// is UTF-8 is passed through).
+std::string TerminalText(const String& text);
