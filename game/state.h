@@ -150,7 +150,14 @@ struct Assets {
   TAudioChannel landingChannel = NullObject, rainChannel = NullObject, windChannel = NullObject;
 };
 
+// Where GameMain stands: one value per screen or step of the screen sequence.
+enum class GameState {
+  TopOfPass, TitleScreen, NewGame, WorldLoad, LevelStart, PlayLoop, LevelEnd,
+  LevelComplete, WorldComplete, EndScreen, GameOver, NameEntry, SaveScores,
+};
+
 struct Game {
+  GameState state = GameState::TopOfPass;
   int soundEnabled = 0;
   int score = 0;
   int level = 0;
