@@ -18,3 +18,6 @@ void DeathCheck(Game& game);
 
 // The first part of every NameEntry pass: flares, then the game-over picture.
 void FlareBurstPass(Game& game);
+
+// The highest smoke particle moved and drawn at this health (0 to 199).
+int SmokeLastIndex(int health);
