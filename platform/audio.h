@@ -33,3 +33,7 @@ void AudioModuleInit();
 // Mixes `frames` stereo frames at `rate` Hz into `out` (interleaved L R) and
 // advances every channel by that much. The device callback calls this too.
 void MixAudio(std::int16_t* out, int frames, int rate);
+
+// The open device's rate and the frames of its last buffer (0 without a device).
+int AudioOutputRate();
+int AudioOutputBufferFrames();

@@ -1,0 +1,26 @@
+// Sound file decoding: WAV (PCM 8 or 16 bit, mono or stereo) and Ogg Vorbis,
+// both into 16-bit interleaved samples at the file's own rate.
+//
+// A missing, truncated or corrupt file gives false and leaves `out` empty;
+// nothing here throws or aborts on bad input.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PcmSound {
+  std::vector<std::int16_t> samples; // interleaved, `channels` per frame
+  int channels = 0;                  // 1 or 2
+  int rate = 0;                      // frames per second
+  std::int64_t frames = 0;
+};
+
+// Longest sound accepted: a file that claims more is treated as corrupt
+// rather than allowed to exhaust memory (ten minutes at 48 kHz).
+constexpr std::int64_t kMaxSoundFrames = 48000LL * 60 * 10;
+
+bool DecodeWav(const std::uint8_t* data, std::size_t size, PcmSound& out);
+bool DecodeOggVorbis(const std::uint8_t* data, std::size_t size, PcmSound& out);
+// Reads the file and picks the decoder by its leading bytes ("RIFF", "OggS").
+bool DecodeSoundFile(const std::string& path, PcmSound& out);

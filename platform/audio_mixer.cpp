@@ -1,0 +1,241 @@
+// Mixing: commands in, 16-bit stereo out, with linear resampling and
+// saturating sums.
+#include "platform/audio_mixer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+//------------------------------------------------------------------------------
+// Voices
+
+struct Mixer::Voice {
+  // Written by the consumer, read by the producer.
+  std::atomic<std::uint32_t> ended{0};
+  // Consumer only.
+  MixerSound sound;
+  std::uint64_t position = 0; // frames, 32.32 fixed point
+  std::uint32_t generation = 0;
+  bool playing = false;
+  bool paused = false;
+  bool listed = false;
+  int next = -1;
+};
+
+struct Mixer::Chunk {
+  Voice voices[kChunkVoices];
+};
+
+namespace {
+constexpr int kFractionBits = 32;
+constexpr int kBlockFrames = 256;
+
+std::uint64_t StepFor(int soundRate, int outputRate) {
+  return (std::uint64_t(soundRate) << kFractionBits) / std::uint64_t(std::max(outputRate, 1));
+}
+
+std::int16_t Saturate(std::int32_t sum) {
+  return std::int16_t(std::clamp<std::int32_t>(sum, -32768, 32767));
+}
+
+// Linear interpolation with a 15-bit weight so the product fits in 32 bits.
+std::int32_t Lerp(std::int32_t a, std::int32_t b, std::uint64_t position) {
+  std::int32_t weight = std::int32_t((position >> (kFractionBits - 15)) & 0x7FFF);
+  return a + (((b - a) * weight) >> 15);
+}
+} // namespace
+
+Mixer::Mixer()
+    : queue_(new MixerCommand[kQueueSize]), chunks_(new std::unique_ptr<Chunk>[kMaxChunks]) {}
+
+Mixer::~Mixer() = default;
+
+Mixer::Voice& Mixer::VoiceAt(int index) {
+  return chunks_[index / kChunkVoices]->voices[index % kChunkVoices];
+}
+
+const Mixer::Voice& Mixer::VoiceAt(int index) const {
+  return chunks_[index / kChunkVoices]->voices[index % kChunkVoices];
+}
+
+//------------------------------------------------------------------------------
+// Producer side
+
+int Mixer::AcquireVoice() {
+  if (freeVoices_.empty()) {
+    if (chunkCount_ == kMaxChunks) return -1;
+    chunks_[chunkCount_] = std::make_unique<Chunk>();
+    for (int i = kChunkVoices - 1; i >= 0; --i) freeVoices_.push_back(chunkCount_ * kChunkVoices + i);
+    ++chunkCount_;
+  }
+  int voice = freeVoices_.back();
+  freeVoices_.pop_back();
+  return voice;
+}
+
+void Mixer::FreeVoice(int voice) {
+  if (voice >= 0) freeVoices_.push_back(voice);
+}
+
+void Mixer::Send(const MixerCommand& command) {
+  // A full queue means the consumer has not run for a long while: apply the
+  // backlog here rather than lose a command.
+  while (sent_ - applied_.load(std::memory_order_acquire) >= std::uint64_t(kQueueSize)) {
+    if (TryLockConsumer()) {
+      ApplyCommands();
+      UnlockConsumer();
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  queue_[sent_ % kQueueSize] = command;
+  ++sent_;
+  head_.store(sent_, std::memory_order_release);
+}
+
+bool Mixer::VoiceEnded(int voice, std::uint32_t generation) const {
+  return voice >= 0 && VoiceAt(voice).ended.load(std::memory_order_acquire) == generation;
+}
+
+void Mixer::Reset() {
+  head_.store(0);
+  applied_.store(0);
+  sent_ = 0;
+  for (int c = 0; c < chunkCount_; ++c) {
+    for (Voice& voice : chunks_[c]->voices) {
+      voice.ended.store(0);
+      voice.sound = MixerSound{};
+      voice.playing = voice.paused = voice.listed = false;
+      voice.next = -1;
+    }
+  }
+  freeVoices_.clear();
+  for (int i = chunkCount_ * kChunkVoices - 1; i >= 0; --i) freeVoices_.push_back(i);
+  firstListed_ = -1;
+}
+
+//------------------------------------------------------------------------------
+// Consumer side
+
+bool Mixer::TryLockConsumer() { return !consumerBusy_.test_and_set(std::memory_order_acquire); }
+
+void Mixer::UnlockConsumer() { consumerBusy_.clear(std::memory_order_release); }
+
+void Mixer::ApplyCommands() {
+  std::uint64_t head = head_.load(std::memory_order_acquire);
+  std::uint64_t tail = applied_.load(std::memory_order_relaxed);
+  for (; tail != head; ++tail) Apply(queue_[tail % kQueueSize]);
+  applied_.store(tail, std::memory_order_release);
+}
+
+void Mixer::Apply(const MixerCommand& command) {
+  Voice& voice = VoiceAt(command.voice);
+  if (command.op == MixerOp::Play) {
+    voice.sound = command.sound;
+    voice.position = 0;
+    voice.generation = command.generation;
+    voice.playing = command.sound.samples && command.sound.frames > 0;
+    voice.paused = command.paused;
+    if (voice.playing && !voice.listed) {
+      voice.listed = true;
+      voice.next = firstListed_;
+      firstListed_ = command.voice;
+    }
+    return;
+  }
+  if (voice.generation != command.generation) return; // about an earlier play
+  if (command.op == MixerOp::Stop) voice.playing = false;
+  if (command.op == MixerOp::Pause) voice.paused = true;
+  if (command.op == MixerOp::Resume) voice.paused = false;
+}
+
+void Mixer::Finish(Voice& voice) {
+  voice.playing = false;
+  voice.ended.store(voice.generation, std::memory_order_release);
+}
+
+void Mixer::MixVoice(Voice& voice, std::int32_t* sums, int frames, std::uint64_t step) {
+  const MixerSound& s = voice.sound;
+  const std::uint64_t length = std::uint64_t(s.frames) << kFractionBits;
+  for (int f = 0; f < frames; ++f) {
+    if (voice.position >= length) {
+      if (!s.loop) break;
+      voice.position %= length;
+    }
+    std::int64_t at = std::int64_t(voice.position >> kFractionBits);
+    std::int64_t next = at + 1 < s.frames ? at + 1 : (s.loop ? 0 : at);
+    if (s.channels == 1) {
+      std::int32_t v = Lerp(s.samples[at], s.samples[next], voice.position);
+      sums[2 * f] += v;
+      sums[2 * f + 1] += v;
+    } else {
+      sums[2 * f] += Lerp(s.samples[2 * at], s.samples[2 * next], voice.position);
+      sums[2 * f + 1] += Lerp(s.samples[2 * at + 1], s.samples[2 * next + 1], voice.position);
+    }
+    voice.position += step;
+  }
+  if (s.loop && voice.position >= length) voice.position %= length;
+  if (!s.loop && voice.position >= length) Finish(voice);
+}
+
+void Mixer::AdvanceVoice(Voice& voice, std::int64_t frames, std::uint64_t step) {
+  const std::uint64_t length = std::uint64_t(voice.sound.frames) << kFractionBits;
+  // Pieces small enough that step * piece cannot overflow 64 bits.
+  constexpr std::int64_t kPiece = 1 << 20;
+  while (frames > 0 && voice.playing) {
+    std::int64_t piece = std::min(frames, kPiece);
+    voice.position += step * std::uint64_t(piece);
+    frames -= piece;
+    if (voice.position < length) continue;
+    if (voice.sound.loop)
+      voice.position %= length;
+    else
+      Finish(voice);
+  }
+}
+
+void Mixer::DropStoppedVoices() {
+  int* link = &firstListed_;
+  while (*link >= 0) {
+    Voice& voice = VoiceAt(*link);
+    if (voice.playing) {
+      link = &voice.next;
+    } else {
+      voice.listed = false;
+      *link = voice.next;
+      voice.next = -1;
+    }
+  }
+}
+
+void Mixer::Render(std::int16_t* out, int frames, int rate) {
+  if (frames <= 0) return;
+  if (!TryLockConsumer()) {
+    std::memset(out, 0, sizeof(std::int16_t) * 2 * std::size_t(frames));
+    return;
+  }
+  ApplyCommands();
+  std::int32_t sums[2 * kBlockFrames];
+  for (int done = 0; done < frames; done += kBlockFrames) {
+    int block = std::min(kBlockFrames, frames - done);
+    std::fill(sums, sums + 2 * block, 0);
+    for (int i = firstListed_; i >= 0; i = VoiceAt(i).next) {
+      Voice& voice = VoiceAt(i);
+      if (voice.playing && !voice.paused) MixVoice(voice, sums, block, StepFor(voice.sound.rate, rate));
+    }
+    for (int k = 0; k < 2 * block; ++k) out[2 * done + k] = Saturate(sums[k]);
+  }
+  DropStoppedVoices();
+  UnlockConsumer();
+}
+
+void Mixer::Advance(std::int64_t frames, int rate) {
+  if (!TryLockConsumer()) return;
+  ApplyCommands();
+  for (int i = firstListed_; i >= 0 && frames > 0; i = VoiceAt(i).next) {
+    Voice& voice = VoiceAt(i);
+    if (voice.playing && !voice.paused) AdvanceVoice(voice, frames, StepFor(voice.sound.rate, rate));
+  }
+  DropStoppedVoices();
+  UnlockConsumer();
+}
