@@ -1,7 +1,106 @@
+// The picture table: decoded pictures by handle.
 #include "platform/images.h"
-TImage ImageFromFile(const String&, int) { return NullObject; }
-void ReleaseImage(TImage) {}
-int ImageWidth(TImage) { return 0; }
-int ImageHeight(TImage) { return 0; }
-void ImagesModuleInit() {}
-const ImageData* GetImageData(TImage) { return nullptr; }
+#include "platform/image_decode.h"
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct ImagesState {
+  std::vector<std::unique_ptr<ImageData>> table; // handle k lives at k - 1
+  bool autoCenter = false;
+  std::uint32_t nextSerial = 1;
+};
+ImagesState images;
+
+bool ReadWholeFile(const String& path, std::vector<std::uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+bool Decode(const std::vector<std::uint8_t>& bytes, DecodedPicture& out) {
+  static const std::uint8_t pngMagic[4] = {0x89, 'P', 'N', 'G'};
+  if (bytes.size() >= 4 && std::equal(pngMagic, pngMagic + 4, bytes.begin()))
+    return DecodePng(bytes, out);
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return DecodeJpeg(bytes, out);
+  return false;
+}
+
+int ResolveFlags(int flags) {
+  return flags == ImageFlagsAuto ? (ImageFlagMasked | ImageFlagFiltered) : flags;
+}
+
+// The mask colour is pure black: such pixels vanish whatever alpha they had.
+void ApplyMask(std::vector<std::uint32_t>& pixels) {
+  for (std::uint32_t& p : pixels)
+    if ((p & 0x00FFFFFFu) == 0) p = 0;
+}
+
+TImage Store(std::unique_ptr<ImageData> data) {
+  data->serial = images.nextSerial++;
+  images.table.push_back(std::move(data));
+  return static_cast<TImage>(images.table.size());
+}
+
+TImage MakeImage(int width, int height, std::vector<std::uint32_t> pixels, int flags) {
+  auto data = std::make_unique<ImageData>();
+  data->width = width;
+  data->height = height;
+  data->flags = ResolveFlags(flags);
+  data->pixels = std::move(pixels);
+  if (data->flags & ImageFlagMasked) ApplyMask(data->pixels);
+  if (images.autoCenter) {
+    data->anchorX = width / 2.0f;
+    data->anchorY = height / 2.0f;
+  }
+  return Store(std::move(data));
+}
+
+} // namespace
+
+TImage ImageFromFile(const String& path, int flags) {
+  std::vector<std::uint8_t> bytes;
+  DecodedPicture picture;
+  if (!ReadWholeFile(path, bytes) || !Decode(bytes, picture)) return NullObject;
+  return MakeImage(picture.width, picture.height, std::move(picture.pixels), flags);
+}
+
+TImage ImageFromPixels(int width, int height, const std::uint32_t* pixels, int flags) {
+  if (width <= 0 || height <= 0 || width > MaxPictureSide || height > MaxPictureSide || !pixels)
+    return NullObject;
+  std::vector<std::uint32_t> copy(pixels, pixels + static_cast<size_t>(width) * height);
+  return MakeImage(width, height, std::move(copy), flags);
+}
+
+const ImageData* GetImageData(TImage image) {
+  if (image <= 0 || static_cast<size_t>(image) > images.table.size()) return nullptr;
+  return images.table[static_cast<size_t>(image) - 1].get();
+}
+
+void ReleaseImage(TImage image) {
+  if (GetImageData(image)) images.table[static_cast<size_t>(image) - 1].reset();
+}
+
+int ImageWidth(TImage image) {
+  const ImageData* d = GetImageData(image);
+  return d ? d->width : 0;
+}
+
+int ImageHeight(TImage image) {
+  const ImageData* d = GetImageData(image);
+  return d ? d->height : 0;
+}
+
+void ImagesSetAutoCenter(bool on) { images.autoCenter = on; }
+
+void ImagesModuleInit() {
+  images.table.clear();
+  images.autoCenter = false;
+}

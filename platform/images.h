@@ -26,3 +26,9 @@ struct ImageData {
   std::uint32_t serial = 0;          // unique per loaded picture (renderer texture caches)
 };
 const ImageData* GetImageData(TImage image); // nullptr for NullObject or a released picture
+
+// Automatic centring of pictures loaded afterwards (SetAutoCenterImages and
+// OpenDisplay set it).
+void ImagesSetAutoCenter(bool on);
+// Makes a picture from pixels already in memory (the built-in font, tests).
+TImage ImageFromPixels(int width, int height, const std::uint32_t* pixels, int flags);

@@ -55,5 +55,8 @@ struct Renderer {
   virtual bool ReadShown(std::uint32_t* pixels, int width, int height) = 0;
 };
 
+// The drawing rotation and scale now in force (display.cpp).
+void CurrentDrawTransform(double& degrees, double& sx, double& sy);
+
 Renderer* SoftwareRenderer();
 Renderer* OpenGLRenderer();

@@ -1,0 +1,84 @@
+// JPEG through libjpeg. libjpeg reports fatal errors through error_exit,
+// which must not return: we jump back to the decoder's entry and fail there.
+#include "platform/image_decode.h"
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  bool truncated;
+};
+
+void OnJpegError(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+// Warnings stay quiet; running out of data is one, and a picture cut short
+// counts as unreadable.
+void OnJpegWarning(j_common_ptr info, int level) {
+  auto* error = reinterpret_cast<JpegError*>(info->err);
+  if (level < 0 && error->base.msg_code == JWRN_JPEG_EOF) error->truncated = true;
+}
+
+// Everything touched after setjmp lives outside the function that calls it,
+// so a longjmp cannot leave it in an indeterminate state.
+struct JpegJob {
+  jpeg_decompress_struct info;
+  JpegError error;
+  std::vector<std::uint8_t> row;
+};
+
+bool ReadScanlines(JpegJob& job, DecodedPicture& out) {
+  jpeg_decompress_struct& info = job.info;
+  const int w = static_cast<int>(info.output_width);
+  const int h = static_cast<int>(info.output_height);
+  if (w <= 0 || h <= 0 || w > MaxPictureSide || h > MaxPictureSide || info.output_components != 3)
+    return false;
+  out.pixels.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+  job.row.resize(static_cast<size_t>(w) * 3);
+  while (info.output_scanline < info.output_height) {
+    const int y = static_cast<int>(info.output_scanline);
+    JSAMPROW rows[1] = {job.row.data()};
+    if (jpeg_read_scanlines(&info, rows, 1) != 1) return false;
+    std::uint32_t* dst = &out.pixels[static_cast<size_t>(y) * w];
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = &job.row[static_cast<size_t>(x) * 3];
+      dst[x] = 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+    }
+  }
+  out.width = w;
+  out.height = h;
+  return true;
+}
+
+bool RunDecoder(JpegJob& job, const std::vector<std::uint8_t>& file, DecodedPicture& out) {
+  if (setjmp(job.error.jump)) return false;
+  jpeg_create_decompress(&job.info);
+  jpeg_mem_src(&job.info, file.data(), static_cast<unsigned long>(file.size()));
+  if (jpeg_read_header(&job.info, TRUE) != JPEG_HEADER_OK) return false;
+  if (job.info.image_width > MaxPictureSide || job.info.image_height > MaxPictureSide) return false;
+  job.info.out_color_space = JCS_RGB;
+  if (!jpeg_start_decompress(&job.info)) return false;
+  if (!ReadScanlines(job, out)) return false;
+  jpeg_finish_decompress(&job.info);
+  return true;
+}
+
+} // namespace
+
+bool DecodeJpeg(const std::vector<std::uint8_t>& file, DecodedPicture& out) {
+  if (file.size() < 4) return false;
+  JpegJob job{};
+  job.info.err = jpeg_std_error(&job.error.base);
+  job.error.base.error_exit = OnJpegError;
+  job.error.base.emit_message = OnJpegWarning;
+  const bool ok = RunDecoder(job, file, out) && !job.error.truncated;
+  jpeg_destroy_decompress(&job.info);
+  if (!ok) out = DecodedPicture{};
+  return ok;
+}

@@ -1,0 +1,123 @@
+#include "platform/raster.h"
+#include <algorithm>
+#include <cmath>
+#include "platform/runtime.h"
+
+namespace {
+
+// Past these the arithmetic could overflow; such placements are treated as
+// covering nothing (a picture shrunk below 1/4096 or placed absurdly far).
+// Rows and columns beyond +-2^16 are never looked at, so a row whose picture
+// coordinate at x = 0 lies beyond 2^30 cannot reach the picture.
+constexpr double MaxStep = 4096.0;
+constexpr double MaxCoordinate = 16777216.0;
+constexpr int MaxPixel = 65536;
+constexpr double MaxRowStart = 1073741824.0;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { // b > 0
+  std::int64_t q = a / b;
+  if ((a % b != 0) && (a < 0)) --q;
+  return q;
+}
+
+// Narrows [lo, hi] to the x where 0 <= start + x * step < limit.
+void NarrowAxis(std::int64_t start, std::int64_t step, std::int64_t limit, std::int64_t& lo,
+                std::int64_t& hi) {
+  if (step == 0) {
+    if (start < 0 || start >= limit) hi = lo - 1;
+    return;
+  }
+  if (step > 0) {
+    lo = std::max(lo, -FloorDiv(start, step));              // ceil(-start / step)
+    hi = std::min(hi, FloorDiv(limit - 1 - start, step));
+  } else {
+    const std::int64_t s = -step;
+    hi = std::min(hi, FloorDiv(start, s));
+    lo = std::max(lo, FloorDiv(start - limit, s) + 1);
+  }
+}
+
+std::int64_t ToFixed(double value) { return std::llround(value * double(FixOne)); }
+
+} // namespace
+
+Placement PlacePicture(const ImageData& image, double x, double y, double degrees, double sx, double sy) {
+  const double c = CosDegrees(degrees), s = SinDegrees(degrees);
+  Placement p;
+  p.axisUX = c * sx;
+  p.axisUY = s * sx;
+  p.axisVX = -s * sy;
+  p.axisVY = c * sy;
+  p.originX = x - (p.axisUX * image.anchorX + p.axisVX * image.anchorY);
+  p.originY = y - (p.axisUY * image.anchorX + p.axisVY * image.anchorY);
+  p.width = image.width;
+  p.height = image.height;
+  return p;
+}
+
+InverseMap InvertPlacement(const Placement& p) {
+  InverseMap m;
+  const double det = p.axisUX * p.axisVY - p.axisVX * p.axisUY;
+  if (!(std::fabs(det) > 1e-12) || p.width <= 0 || p.height <= 0) return m; // width 0: nothing
+  m.ux = p.axisVY / det;
+  m.uy = -p.axisVX / det;
+  m.vx = -p.axisUY / det;
+  m.vy = p.axisUX / det;
+  m.u0 = -(m.ux * p.originX + m.uy * p.originY);
+  m.v0 = -(m.vx * p.originX + m.vy * p.originY);
+  m.width = p.width;
+  m.height = p.height;
+  return m;
+}
+
+bool PrepareFixedMap(const Placement& where, FixedMap& map) {
+  const InverseMap m = InvertPlacement(where);
+  if (m.width <= 0) return false;
+  for (double c : {m.ux, m.uy, m.vx, m.vy})
+    if (!(std::fabs(c) <= MaxStep)) return false;
+  if (!(std::fabs(where.originX) <= MaxCoordinate && std::fabs(where.originY) <= MaxCoordinate))
+    return false;
+  map.ux = m.ux; map.uy = m.uy; map.u0 = m.u0;
+  map.vx = m.vx; map.vy = m.vy; map.v0 = m.v0;
+  map.du = ToFixed(m.ux);
+  map.dv = ToFixed(m.vx);
+  map.uLimit = std::int64_t(m.width) << FixBits;
+  map.vLimit = std::int64_t(m.height) << FixBits;
+  const double xs[4] = {0, double(where.width), 0, double(where.width)};
+  const double ys[4] = {0, 0, double(where.height), double(where.height)};
+  map.minX = map.minY = 1e300;
+  map.maxX = map.maxY = -1e300;
+  for (int i = 0; i < 4; ++i) {
+    const double sx = where.originX + where.axisUX * xs[i] + where.axisVX * ys[i];
+    const double sy = where.originY + where.axisUY * xs[i] + where.axisVY * ys[i];
+    map.minX = std::min(map.minX, sx); map.maxX = std::max(map.maxX, sx);
+    map.minY = std::min(map.minY, sy); map.maxY = std::max(map.maxY, sy);
+  }
+  return true;
+}
+
+void CoveredRows(const FixedMap& map, int clipY0, int clipY1, int& y0, int& y1) {
+  y0 = std::max({clipY0, -MaxPixel, int(std::floor(map.minY)) - 1});
+  y1 = std::min({clipY1, MaxPixel, int(std::floor(map.maxY)) + 2});
+}
+
+bool CoveredSpan(const FixedMap& map, int y, int clipX0, int clipX1, RowSpan& span) {
+  const double rowY = y + 0.5;
+  const double uStart = map.ux * 0.5 + map.uy * rowY + map.u0;
+  const double vStart = map.vx * 0.5 + map.vy * rowY + map.v0;
+  if (!(std::fabs(uStart) < MaxRowStart && std::fabs(vStart) < MaxRowStart)) return false;
+  const std::int64_t uRow = ToFixed(uStart);
+  const std::int64_t vRow = ToFixed(vStart);
+  std::int64_t lo = std::max<std::int64_t>({clipX0, -MaxPixel, std::int64_t(std::floor(map.minX)) - 1});
+  std::int64_t hi = std::min<std::int64_t>({clipX1 - 1, MaxPixel, std::int64_t(std::floor(map.maxX)) + 1});
+  NarrowAxis(uRow, map.du, map.uLimit, lo, hi);
+  NarrowAxis(vRow, map.dv, map.vLimit, lo, hi);
+  if (lo > hi) return false;
+  span.x0 = int(lo);
+  span.x1 = int(hi) + 1;
+  span.u = uRow + lo * map.du;
+  span.v = vRow + lo * map.dv;
+  span.du = map.du;
+  span.dv = map.dv;
+  return true;
+}

@@ -1,0 +1,52 @@
+// Which screen pixels a placed picture or box covers, and which of its
+// texels each covered pixel takes.
+//
+// The renderers and the collision tests share this code, so a collision
+// reports exactly the pixels that the software renderer draws. Picture
+// coordinates run in fixed point with 32 fraction bits along each row, so a
+// row's covered span is found by exact integer arithmetic.
+#pragma once
+#include "platform/renderer.h"
+#include <cstdint>
+
+constexpr int FixBits = 32;
+constexpr std::int64_t FixOne = std::int64_t(1) << FixBits;
+
+// The inverse map in fixed point, ready for row-by-row stepping.
+struct FixedMap {
+  double ux, uy, u0, vx, vy, v0; // the map in doubles (per row starts)
+  std::int64_t du, dv;           // per-pixel steps along a row
+  std::int64_t uLimit, vLimit;   // width and height in fixed point
+  double minY, maxY;             // screen rows that may be covered
+  double minX, maxX;
+};
+
+// A run of covered pixels on one row: x0 <= x < x1, with the picture
+// coordinates of pixel x0 and the step per pixel.
+struct RowSpan {
+  int x0 = 0, x1 = 0;
+  std::int64_t u = 0, v = 0, du = 0, dv = 0;
+};
+
+// A picture with its anchor at (x, y), turned by `degrees` and scaled by
+// (sx, sy) about the anchor.
+Placement PlacePicture(const ImageData& image, double x, double y, double degrees, double sx, double sy);
+
+// False when the placement covers nothing (zero or absurd scale).
+bool PrepareFixedMap(const Placement& where, FixedMap& map);
+// The covered span of row y clipped to [clipX0, clipX1); false when empty.
+bool CoveredSpan(const FixedMap& map, int y, int clipX0, int clipX1, RowSpan& span);
+// Rows [y0, y1) that may be covered, clipped to [clipY0, clipY1).
+void CoveredRows(const FixedMap& map, int clipY0, int clipY1, int& y0, int& y1);
+
+// Inside the ellipse that fills the unit box, at unit-box coordinates (u, v).
+inline bool InsideUnitEllipse(std::int64_t u, std::int64_t v) {
+  const std::int64_t du = (u >> 8) - (std::int64_t(1) << 23);
+  const std::int64_t dv = (v >> 8) - (std::int64_t(1) << 23);
+  return du * du + dv * dv < (std::int64_t(1) << 46);
+}
+
+// The texel a covered pixel takes when unfiltered.
+inline std::uint32_t NearestTexel(const ImageData& image, std::int64_t u, std::int64_t v) {
+  return image.pixels[static_cast<size_t>(v >> FixBits) * image.width + static_cast<size_t>(u >> FixBits)];
+}
