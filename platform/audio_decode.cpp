@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -101,6 +101,23 @@ bool ReadVorbisSamples(OggVorbis_File& file, int channels, PcmSound& out) {
   }
 }
 
+// Bigger than any sound we accept even as 16-bit stereo WAV.
+constexpr long long kMaxSoundFileBytes = kMaxSoundFrames * 4 + (1 << 20);
+
+// Plain stdio: a folder or an unreadable file is a failed read, not an exception.
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (info.st_size > kMaxSoundFileBytes) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  bytes.resize(std::size_t(info.st_size));
+  std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  bytes.resize(got);
+  return true;
+}
+
 } // namespace
 
 bool DecodeWav(const std::uint8_t* data, std::size_t size, PcmSound& out) {
@@ -161,9 +178,8 @@ bool DecodeOggVorbis(const std::uint8_t* data, std::size_t size, PcmSound& out) 
 
 bool DecodeSoundFile(const std::string& path, PcmSound& out) {
   out = PcmSound{};
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0)
     return DecodeWav(bytes.data(), bytes.size(), out);
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0)
