@@ -1,1 +1,210 @@
+// The replay runner: GameMain on the headless backend, driven by a key script.
 #include "tests/support/replay.h"
+
+#include "game/game_main.h"
+#include "platform/display.h"
+#include "platform/runtime.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+//------------------------------------------------------------------------------
+// One run's bookkeeping, reachable from the exit handler
+//------------------------------------------------------------------------------
+namespace {
+
+struct ActiveRun {
+  const ReplayOptions* options = nullptr;
+  ReplayResult* result = nullptr;
+  std::set<int> shots;
+  bool dumped = false;
+};
+
+ActiveRun* activeRun = nullptr;
+
+// Taken while the game still exists: the stack unwinding that ends a run may
+// take the game's state with it.
+void DumpRunningGame() {
+  if (!activeRun || activeRun->dumped) return;
+  const Game* game = RunningGame();
+  if (game) activeRun->result->stateDump = DumpGameState(*game);
+  activeRun->dumped = true;
+}
+
+void DumpAtProgramExit() { DumpRunningGame(); }
+
+bool ReadShownPixels(std::vector<std::uint32_t>* pixels) {
+  *pixels = HeadlessShownFrame();
+  if (!pixels->empty()) return true;
+  pixels->assign(1024 * 768, 0);
+  return ReadShownFrame(pixels->data(), 1024, 768);
+}
+
+void TakeScreenshot(int frame) {
+  std::vector<std::uint32_t> pixels;
+  char name[32];
+  std::snprintf(name, sizeof name, "%05d.png", frame);
+  const std::string path = activeRun->options->screenshotPrefix + name;
+  if (ReadShownPixels(&pixels) && pixels.size() == 1024u * 768u &&
+      WritePng(path, pixels.data(), 1024, 768))
+    activeRun->result->screenshots.push_back(path);
+  else
+    activeRun->result->error += "screenshot of frame " + std::to_string(frame) + " failed; ";
+}
+
+void OnFrameShown(int frame) {
+  ActiveRun& run = *activeRun;
+  run.result->framesShown = frame;
+  if (run.shots.count(frame)) TakeScreenshot(frame);
+  if (run.options->observer) run.options->observer(frame, RunningGame());
+  if (run.options->maxFrames > 0 && frame >= run.options->maxFrames) throw ReplayStop{};
+}
+
+// Runs GameMain and sorts out how it stopped.
+void RunGame(const ReplayOptions& options, ReplayResult& result) {
+  try {
+    GameMain(options.openGL ? GetOpenGLRenderer : GetDirect3D7Renderer);
+    result.error += "GameMain returned; ";
+  } catch (const ProgramEnded& end) {
+    result.ended = true;
+    result.exitCode = end.exitCode;
+    result.message = end.message;
+  } catch (const ReplayStop&) {
+    // The frame limit or the observer stopped the run.
+  } catch (const std::exception& e) {
+    result.error += std::string("exception: ") + e.what() + "; ";
+  }
+}
+
+struct WorkingDirectory {
+  std::string saved;
+  bool entered = false;
+  explicit WorkingDirectory(const std::string& folder) {
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer)) saved = buffer;
+    entered = folder.empty() || chdir(folder.c_str()) == 0;
+  }
+  ~WorkingDirectory() {
+    if (!saved.empty() && chdir(saved.c_str()) != 0) std::perror("chdir back");
+  }
+};
+
+} // namespace
+
+ReplayResult RunReplay(const ReplayOptions& options) {
+  ReplayResult result;
+  WorkingDirectory cwd(options.folder);
+  if (!cwd.entered) {
+    result.error = "cannot enter " + options.folder;
+    return result;
+  }
+  ActiveRun run;
+  run.options = &options;
+  run.result = &result;
+  run.shots.insert(options.screenshotFrames.begin(), options.screenshotFrames.end());
+  activeRun = &run;
+
+  UseHeadlessBackend();
+  HeadlessSetKeyScript(options.keys);
+  HeadlessOnFrameShown([](int frame) {
+    try {
+      OnFrameShown(frame);
+    } catch (...) {
+      DumpRunningGame();
+      throw;
+    }
+  });
+  AtProgramExit(DumpAtProgramExit);
+  RunGame(options, result);
+  DumpRunningGame();
+
+  HeadlessOnFrameShown(nullptr);
+  result.framesShown = HeadlessFramesShown();
+  activeRun = nullptr;
+  return result;
+}
+
+//------------------------------------------------------------------------------
+// Key scripts
+//------------------------------------------------------------------------------
+int KeyFromName(const std::string& name) {
+  static const struct {
+    const char* name;
+    int key;
+  } names[] = {{"enter", KeyEnter}, {"escape", KeyEscape}, {"esc", KeyEscape},
+               {"space", KeySpace}, {"backspace", KeyBackspace}, {"left", KeyLeft},
+               {"up", KeyUp},       {"right", KeyRight},   {"down", KeyDown}};
+  if (name.empty()) return -1;
+  if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])))
+    return std::toupper(static_cast<unsigned char>(name[0]));
+  if (std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    if (name.size() == 1) return name[0]; // the digit key
+    const long code = std::strtol(name.c_str(), nullptr, 10);
+    return code < KeyCount && name.size() <= 3 ? static_cast<int>(code) : -1;
+  }
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const auto& n : names)
+    if (lower == n.name) return n.key;
+  return -1;
+}
+
+bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* keys, std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    const std::size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string frameText, keyText, action, extra;
+    if (!(words >> frameText)) continue; // blank or comment
+    const auto fail = [&](const std::string& why) {
+      if (error) *error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    char* end = nullptr;
+    const long frame = std::strtol(frameText.c_str(), &end, 10);
+    if (*end || frame < 0 || frame > 100000000) return fail("bad frame number '" + frameText + "'");
+    if (!(words >> keyText >> action) || (words >> extra)) return fail("expected: <frame> <key> down|up|press");
+    const int key = KeyFromName(keyText);
+    if (key < 0) return fail("unknown key '" + keyText + "'");
+    const int f = static_cast<int>(frame);
+    if (action == "down" || action == "press") keys->push_back({f, key, true});
+    if (action == "up") keys->push_back({f, key, false});
+    else if (action == "press") keys->push_back({f + 1, key, false});
+    else if (action != "down") return fail("unknown action '" + action + "'");
+  }
+  return true;
+}
+
+//------------------------------------------------------------------------------
+// Test game folders
+//------------------------------------------------------------------------------
+std::string DefaultScoresText() {
+  std::ifstream in(std::string(CF_GAME_DIR) + "/scores.txt", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string MakeTestGameFolder(const std::string& name, const std::optional<std::string>& scores) {
+  const fs::path folder = fs::path(CF_BINARY_DIR) / "test-games" / name;
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder, ec);
+  for (const char* sub : {"gfx", "sound"}) {
+    const fs::path target = fs::path(CF_GAME_DIR) / sub;
+    fs::create_directory_symlink(target, folder / sub, ec);
+  }
+  if (scores) std::ofstream(folder / "scores.txt", std::ios::binary) << *scores;
+  return folder.string();
+}
