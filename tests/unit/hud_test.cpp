@@ -1,0 +1,160 @@
+// What the HUD, the explosion and the name entry put into the back buffer,
+// read back pixel by pixel from the software renderer on the headless backend.
+#include "game/effects.h"
+#include "game/high_scores.h"
+#include "game/hud.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "platform/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Width = 1024, Height = 768;
+
+std::uint32_t Rgb32(int r, int g, int b) {
+  return 0xFF000000u | static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 |
+         static_cast<std::uint32_t>(b);
+}
+
+class Screen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseHeadlessBackend();
+    ModuleInit();
+    SelectRenderer(GetDirect3D7Renderer(), 2);
+    ASSERT_NE(OpenDisplay(Width, Height, 32, 60, 0), NullObject);
+    SetDrawBlend(BlendTranslucent); // as every PlayLoop pass sets it
+    game = std::make_unique<Game>();
+    game->ship.shipScale = 1;
+    game->levels.jobFrom[0] = 2;
+  }
+  void TearDown() override { CloseDisplay(); }
+
+  std::vector<std::uint32_t> BackBuffer() {
+    std::vector<std::uint32_t> pixels(Width * Height);
+    EXPECT_TRUE(ReadDrawBuffer(pixels.data(), Width, Height));
+    return pixels;
+  }
+  static std::uint32_t At(const std::vector<std::uint32_t>& p, int x, int y) {
+    return p[static_cast<std::size_t>(y) * Width + x] | 0xFF000000u;
+  }
+  // The software renderer's tint may round a channel down by one.
+  static bool Near(std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
+      if (d < -1 || d > 1) return false;
+    }
+    return true;
+  }
+
+  std::unique_ptr<Game> game;
+};
+
+TEST(HealthBar, WidthAndColourFollowHealth) {
+  const struct {
+    int health, width, r, g;
+  } cases[] = {{100, 202, 35, 220}, {50, 102, 135, 110}, {0, 2, 235, 0}, {-1, 0, 237, -2}, {-10, -18, 255, -22}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(HealthBarWidth(c.health), c.width) << c.health;
+    const Rgb colour = HealthBarColour(c.health);
+    EXPECT_EQ(colour.r, c.r) << c.health;
+    EXPECT_EQ(colour.g, c.g) << c.health;
+    EXPECT_EQ(colour.b, 0) << c.health;
+  }
+}
+
+// The bar as drawn: its colour after clamping, and where it ends. A negative
+// width grows to the left of the corner at x 254.
+TEST_F(Screen, HealthBarIsDrawnWithItsWidthAndClampedColour) {
+  const struct {
+    int health, firstX, lastX;
+    std::uint32_t colour;
+  } cases[] = {{100, 254, 455, Rgb32(35, 220, 0)},
+               {50, 254, 355, Rgb32(135, 110, 0)},
+               {0, 254, 255, Rgb32(235, 0, 0)},
+               {-10, 236, 253, Rgb32(255, 0, 0)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.health);
+    ClearDrawBuffer();
+    game->ship.health = c.health;
+    HudPanel(*game);
+    const auto p = BackBuffer();
+    EXPECT_PRED2(Near, At(p, c.firstX, 20), c.colour);
+    EXPECT_PRED2(Near, At(p, c.lastX, 20), c.colour);
+    EXPECT_PRED2(Near, At(p, c.lastX, 10), c.colour);
+    EXPECT_PRED2(Near, At(p, c.lastX, 32), c.colour);
+    EXPECT_EQ(At(p, c.firstX - 1, 20), Rgb32(0, 0, 0));
+    EXPECT_EQ(At(p, c.lastX + 1, 20), Rgb32(0, 0, 0));
+    EXPECT_EQ(At(p, c.lastX, 33), Rgb32(0, 0, 0));
+  }
+}
+
+TEST_F(Screen, HealthMinusOneDrawsNoBar) {
+  game->ship.health = -1;
+  HudPanel(*game);
+  const auto p = BackBuffer();
+  for (int x = 230; x < 470; ++x) ASSERT_EQ(At(p, x, 20), Rgb32(0, 0, 0)) << x;
+}
+
+TEST_F(Screen, HudLeavesWhiteOpaqueUnturnedUnscaledState) {
+  game->ship.health = 100;
+  HudPanel(*game);
+  // A rectangle drawn now shows the state the HUD left.
+  SetDrawBlend(BlendTranslucent);
+  RenderRect(10, 700, 4, 4);
+  const auto p = BackBuffer();
+  EXPECT_EQ(At(p, 13, 703), Rgb32(255, 255, 255));
+  EXPECT_EQ(At(p, 14, 703), Rgb32(0, 0, 0));
+}
+
+// Runs a whole explosion as play frames do: cleared after every frame but
+// the last, which is drawn and never shown.
+void Explode(Game& game) {
+  ShipExplosionSetup(game);
+  game.ship.health = -1;
+  DeathCheck(game);
+  while (!ShipExplosion(game)) {
+    HudPanel(game);
+    ClearDrawBuffer();
+  }
+}
+
+bool AllWhite(const std::vector<std::uint32_t>& frame) {
+  return !frame.empty() &&
+         std::all_of(frame.begin(), frame.end(), [](std::uint32_t c) { return (c | 0xFF000000u) == 0xFFFFFFFFu; });
+}
+
+TEST_F(Screen, ExplosionLeavesAnOpaqueWhiteFlash) {
+  Explode(*game);
+  EXPECT_TRUE(AllWhite(BackBuffer()));
+}
+
+TEST_F(Screen, FirstNameEntryPassAfterAnExplosionIsAllWhite) {
+  FlareBurstSetup(*game);
+  Explode(*game);
+  HeadlessPressKey(KeyEnter, true);
+  HeadlessPressKey(KeyEnter, false);
+  NameEntry(*game);
+  EXPECT_EQ(HeadlessFramesShown(), 1);
+  EXPECT_TRUE(AllWhite(HeadlessShownFrame()));
+}
+
+TEST_F(Screen, FirstNameEntryPassAfterEscapeIsNotWhite) {
+  FlareBurstSetup(*game);
+  HeadlessPressKey(KeyEnter, true);
+  HeadlessPressKey(KeyEnter, false);
+  NameEntry(*game);
+  ASSERT_EQ(HeadlessFramesShown(), 1);
+  EXPECT_FALSE(AllWhite(HeadlessShownFrame()));
+  EXPECT_EQ(HeadlessShownFrame()[0] | 0xFF000000u, Rgb32(0, 0, 0));
+}
+
+} // namespace
