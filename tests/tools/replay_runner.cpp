@@ -1,5 +1,6 @@
 // replay_runner: runs the game headless from a key script and writes how the
 // run ended, the final game state and chosen screenshots.
+#include "platform/runtime_internal.h"
 #include "tests/support/replay.h"
 
 #include <cstdio>
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
 
   const ReplayResult r = RunReplay(args.options);
   std::fprintf(stderr, "ended %d\nexit %d\nmessage %s\nframes %d\n", r.ended ? 1 : 0, r.exitCode,
-               r.message.c_str(), r.framesShown);
+               TerminalText(r.message).c_str(), r.framesShown);
   for (const std::string& shot : r.screenshots) std::fprintf(stderr, "screenshot %s\n", shot.c_str());
   if (!r.error.empty()) std::fprintf(stderr, "error %s\n", r.error.c_str());
 
