@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 using namespace audio_fixtures;
@@ -84,6 +86,41 @@ TEST_F(AudioDeviceTest, ChurnWhileTheCallbackMixes) {
       if (IsPlaybackActive(channel)) return false;
     return true;
   }));
+}
+
+// SDL's disk driver writes what the callback mixed into a file: the tone
+// must arrive there sample for sample.
+TEST(AudioDiskDevice, MixedSamplesReachTheDevice) {
+  const std::string file = TempFolder() + "/disk_output.raw";
+  std::remove(file.c_str());
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  UseSdlBackend();
+  AudioModuleInit();
+  CreateAudioChannel();
+  const int rate = AudioOutputRate();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (rate == 0) {
+    UseHeadlessBackend();
+    GTEST_SKIP() << "SDL's disk driver did not open";
+  }
+  std::vector<std::int16_t> tone;
+  for (int i = 0; i < 64; ++i) tone.insert(tone.end(), {1111, -2222});
+  TAudioChannel channel = PlayClip(AudioClipFromFile(WriteFile("disk.wav", Wav16(tone, 2, rate)), 1), NullObject);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  StopPlayback(channel);
+  AudioModuleInit(); // closes the device, so the file is complete
+  UseHeadlessBackend();
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::int16_t> samples(std::size_t(rate) * 2);
+  in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * 2));
+  samples.resize(std::size_t(in.gcount() / 2));
+  std::size_t toneFrames = 0;
+  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+    if (samples[i] == 1111 && samples[i + 1] == -2222) ++toneFrames;
+    else EXPECT_TRUE(samples[i] == 0 && samples[i + 1] == 0) << "frame " << i / 2;
+  }
+  EXPECT_GT(toneFrames, 1000u);
 }
 
 } // namespace
