@@ -179,18 +179,17 @@ void Mixer::MixVoice(Voice& voice, std::int32_t* sums, int frames, std::uint64_t
 }
 
 void Mixer::AdvanceVoice(Voice& voice, std::int64_t frames, std::uint64_t step) {
-  const std::uint64_t length = std::uint64_t(voice.sound.frames) << kFractionBits;
-  // Pieces small enough that step * piece cannot overflow 64 bits.
-  constexpr std::int64_t kPiece = 1 << 20;
-  while (frames > 0 && voice.playing) {
-    std::int64_t piece = std::min(frames, kPiece);
-    voice.position += step * std::uint64_t(piece);
-    frames -= piece;
-    if (voice.position < length) continue;
-    if (voice.sound.loop)
-      voice.position %= length;
-    else
-      Finish(voice);
+  // 128 bits: a long silent stretch (hours of virtual time) must not overflow.
+  using Wide = unsigned __int128;
+  const Wide length = Wide(std::uint64_t(voice.sound.frames)) << kFractionBits;
+  const Wide target = Wide(voice.position) + Wide(step) * Wide(std::uint64_t(frames));
+  if (target < length) {
+    voice.position = std::uint64_t(target);
+  } else if (voice.sound.loop) {
+    voice.position = std::uint64_t(target % length);
+  } else {
+    voice.position = std::uint64_t(length);
+    Finish(voice);
   }
 }
 

@@ -177,6 +177,20 @@ TEST_F(AudioChannelTest, ModuleInitDropsEverything) {
   EXPECT_EQ(IsPlaybackActive(1), 0);
 }
 
+TEST_F(AudioChannelTest, TimeCountsAcrossTheClockWrapAndLongJumps) {
+  HeadlessSetClock(0xFFFFFFF0u);
+  TAudioChannel once = PlayClip(oneShot, NullObject);
+  TAudioChannel looping = PlayClip(loop, NullObject);
+  Wait(kOneShotMs - 1); // the 32-bit clock wraps on the way
+  EXPECT_EQ(IsPlaybackActive(once), 1);
+  Wait(1);
+  EXPECT_EQ(IsPlaybackActive(once), 0);
+  Wait(2000000000); // weeks of virtual time in one step
+  Wait(2000000000);
+  EXPECT_EQ(IsPlaybackActive(looping), 1);
+  EXPECT_TRUE(Audible());
+}
+
 TEST_F(AudioChannelTest, ManyChannelsAtOnce) {
   std::vector<TAudioChannel> channels;
   for (int i = 0; i < 300; ++i) channels.push_back(PlayClip(i % 2 ? loop : oneShot, NullObject));
