@@ -1,10 +1,13 @@
 // Flyers, clouds and the bonus item on a hand-built Game, on the headless backend.
 #include "game/flyers.h"
+#include "game/layers.h"
+#include "game/platforms.h"
 #include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/images.h"
 #include "platform/runtime.h"
+#include "platform/timer.h"
 #include "tests/unit/flyer_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -398,6 +401,87 @@ TEST_F(BonusContactTest, NoPictureMeansNoContactAndNoCrash) {
   PutItemAt(512, 384);
   BonusItemStep(game);
   EXPECT_EQ(game.score, 200);
+}
+
+// Small ship and turbo last until the next Delivery.
+TEST_F(BonusContactTest, SmallShipAndTurboEndAtTheNextDelivery) {
+  game.flyers.bonusKind = 2;
+  PutItemAt(512, 384);
+  BonusItemStep(game);
+  game.flyers.bonusKind = 3;
+  PutItemAt(512, 384);
+  BonusItemStep(game);
+  ASSERT_EQ(game.ship.shipScale, 0.5f);
+  ASSERT_EQ(game.ship.turbo, 2.0f);
+
+  game.flyers.bonusX = -2000; // out of reach: the effects stay frame after frame
+  for (int frame = 0; frame < 100; ++frame) BonusItemStep(game);
+  EXPECT_EQ(game.ship.shipScale, 0.5f);
+  EXPECT_EQ(game.ship.turbo, 2.0f);
+
+  game.levels.jobFrom[0] = -1; // the crate is aboard
+  game.levels.jobTo[0] = 2;
+  Delivery(game, 2);
+  EXPECT_EQ(game.ship.shipScale, 1.0f);
+  EXPECT_EQ(game.ship.turbo, 0.0f);
+}
+
+//------------------------------------------------------------------------------
+// Flyer crashes, through the terrain step's CrashCheck
+//------------------------------------------------------------------------------
+
+class FlyerCrashTest : public FlyersTest {
+protected:
+  void SetUp() override {
+    FlyersTest::SetUp();
+    game.assets.shipPictures[0] = SolidPicture("crash_ship", 40, 40);
+    game.assets.flyerPictures.fill(SolidPicture("crash_flyer", 30, 30));
+    game.layers.terrainTileX = {-5000, -5000, -5000}; // no terrain under the ship
+    game.flyers.flyerX.fill(-700);
+    game.flyers.flyerY.fill(0);
+    game.flyers.flyerPictureIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    game.levels.flyerCount[0] = 2;
+    game.job.jobClock = MillisecondClock();
+    game.ship.health = 100;
+    game.ship.speedX = 2;
+    game.ship.speedY = -1;
+    game.ship.liftSpeed = -0.5f;
+    game.ship.worldY = 310;
+    game.layers.safeWorldY = 300;
+  }
+
+  void FlyerAtTheShip(int j) {
+    game.flyers.flyerX[j] = 512;
+    game.flyers.flyerY[j] = game.layers.terrainY - 384;
+  }
+};
+
+// A flyer is met in all three tiles' tests: three responses, one health loss.
+// Flyers beyond flyerCount rest unmoved, but are tested like the others.
+TEST_F(FlyerCrashTest, AFlyerAloneBouncesTheShipThreeTimesAndCostsTenOnce) {
+  for (int j : {1, 2, 5, 8}) {
+    game = Game();
+    SetUp();
+    FlyerAtTheShip(j);
+    TerrainLayer(game);
+    EXPECT_EQ(game.ship.health, 90) << "flyer " << j;
+    EXPECT_EQ(game.ship.invulnerable, 1);
+    EXPECT_EQ(game.ship.speedX, -2.0f);
+    EXPECT_FLOAT_EQ(game.ship.speedY, 3.375f);
+    EXPECT_EQ(game.ship.liftSpeed, 1.0f);
+    EXPECT_EQ(game.ship.worldY, 300.0f);
+  }
+}
+
+TEST_F(FlyerCrashTest, TheAlienBugAndRestingFlyersNeverHit) {
+  game.flyers.flyerX[0] = 512;
+  game.flyers.flyerY[0] = game.layers.terrainY - 384;
+  for (int frame = 0; frame < 100; ++frame) {
+    FlyerStep(game);
+    TerrainLayer(game);
+  }
+  EXPECT_EQ(game.ship.health, 100);
+  EXPECT_EQ(game.ship.speedY, -1.0f);
 }
 
 } // namespace
