@@ -16,19 +16,25 @@ constexpr std::uint32_t Opaque = 0xFF000000u;
 
 // Per-draw constants of the colour stage.
 struct Shade {
-  std::uint32_t tr, tg, tb; // tint multipliers 0..256
+  std::uint32_t tr, tg, tb; // tint 0..255
   std::uint32_t alpha;      // 0..256
 };
 
 Shade MakeShade(const DrawParams& p) {
-  auto mul = [](int c) { return std::uint32_t(c + (c >> 7)); };
-  return Shade{mul(p.r), mul(p.g), mul(p.b), std::uint32_t(std::clamp(p.alpha, 0, 256))};
+  auto c = [](int v) { return std::uint32_t(std::clamp(v, 0, 255)); };
+  return Shade{c(p.r), c(p.g), c(p.b), std::uint32_t(std::clamp(p.alpha, 0, 256))};
+}
+
+// a * b / 255, rounded, for bytes a and b.
+inline std::uint32_t MulDiv255(std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
 }
 
 inline std::uint32_t Tint(std::uint32_t texel, const Shade& s) {
-  const std::uint32_t r = (((texel >> 16) & 255) * s.tr) >> 8;
-  const std::uint32_t g = (((texel >> 8) & 255) * s.tg) >> 8;
-  const std::uint32_t b = ((texel & 255) * s.tb) >> 8;
+  const std::uint32_t r = MulDiv255((texel >> 16) & 255, s.tr);
+  const std::uint32_t g = MulDiv255((texel >> 8) & 255, s.tg);
+  const std::uint32_t b = MulDiv255(texel & 255, s.tb);
   return (r << 16) | (g << 8) | b;
 }
 
@@ -151,7 +157,7 @@ class Software final : public Renderer {
     FixedMap map;
     if (back_.empty() || !PrepareFixedMap(where, map)) return;
     const Shade shade = MakeShade(p);
-    const bool white = shade.tr == 256 && shade.tg == 256 && shade.tb == 256;
+    const bool white = shade.tr == 255 && shade.tg == 255 && shade.tb == 255;
     const ImageSpanFn span = PickImageSpan(p.blend, filtered, white);
     int y0, y1;
     CoveredRows(map, 0, height_, y0, y1);
