@@ -12,16 +12,18 @@ TAudioChannel CreateAudioChannel();
 // Starts the clip from its beginning on the channel, replacing what it played.
 // With NullObject as channel it plays on a new channel, which is returned.
 TAudioChannel PlayClip(TAudioClip clip, TAudioChannel channel);
-// Starts the clip paused on a new channel (channel must be NullObject); ResumePlayback starts it.
+// Starts the clip paused on a new channel (given NullObject) or on the given
+// channel, replacing what it played; ResumePlayback starts it.
 TAudioChannel CueClip(TAudioClip clip, TAudioChannel channel);
 void StopPlayback(TAudioChannel channel);
 void PausePlayback(TAudioChannel channel);
 void ResumePlayback(TAudioChannel channel);
 int IsPlaybackActive(TAudioChannel channel);
 
-// The game drops objects it has replaced. Releasing a channel lets what it
-// plays run to its end (a looping clip is stopped); releasing a clip keeps its
-// samples alive while a channel still plays them.
+// The game drops objects it has replaced. Releasing a channel lets a one-shot
+// it plays run to its end; a looping or paused clip, which nothing could ever
+// end or resume again, is stopped. Releasing a clip keeps its samples alive
+// while a channel still plays them.
 void ReleaseAudioClip(TAudioClip clip);
 void ReleaseAudioChannel(TAudioChannel channel);
 

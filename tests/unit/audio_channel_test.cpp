@@ -129,6 +129,15 @@ TEST_F(AudioChannelTest, CuedClipIsSilentUntilResumed) {
   EXPECT_FALSE(Audible());
 }
 
+TEST_F(AudioChannelTest, CueOnAHeldChannelReplacesWhatItPlayed) {
+  TAudioChannel channel = PlayClip(loop, CreateAudioChannel());
+  EXPECT_EQ(CueClip(oneShot, channel), channel);
+  EXPECT_EQ(IsPlaybackActive(channel), 1);
+  EXPECT_FALSE(Audible());
+  ResumePlayback(channel);
+  EXPECT_TRUE(Audible());
+}
+
 TEST_F(AudioChannelTest, NullAndUnknownHandlesDoNothing) {
   EXPECT_EQ(IsPlaybackActive(NullObject), 0);
   StopPlayback(NullObject);
