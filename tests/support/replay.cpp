@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +83,8 @@ void RunGame(const ReplayOptions& options, ReplayResult& result) {
     // The frame limit or the observer stopped the run.
   } catch (const std::exception& e) {
     result.error += std::string("exception: ") + e.what() + "; ";
+  } catch (...) {
+    result.error += "unknown exception; ";
   }
 }
 
