@@ -7,10 +7,12 @@
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
+#include "platform/timer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -71,6 +73,16 @@ TEST(HealthBar, WidthAndColourFollowHealth) {
   }
 }
 
+TEST(JobSeconds, WholeSecondsAcrossAWrapOfTheClock) {
+  const struct {
+    int now, stamp, seconds;
+  } cases[] = {{999, 0, 0},           {1000, 0, 1},         {41999, 2000, 39},
+               {INT_MIN + 499, INT_MAX - 500, 1}, // the clock wrapped in between
+               {-5, -3005, 3},        {0, 1500, -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(JobSecondsSince(c.now, c.stamp), c.seconds) << c.now << " - " << c.stamp;
+}
+
 // The bar as drawn: its colour after clamping, and where it ends. A negative
 // width grows to the left of the corner at x 254.
 TEST_F(Screen, HealthBarIsDrawnWithItsWidthAndClampedColour) {
@@ -113,6 +125,24 @@ TEST_F(Screen, HudLeavesWhiteOpaqueUnturnedUnscaledState) {
   const auto p = BackBuffer();
   EXPECT_EQ(At(p, 13, 703), Rgb32(255, 255, 255));
   EXPECT_EQ(At(p, 14, 703), Rgb32(0, 0, 0));
+}
+
+TEST_F(Screen, RadioCallsOncePerLevelAndOnlyBeforeTheFirstDelivery) {
+  const struct {
+    int delivered, playedBefore, playedAfter;
+  } cases[] = {{0, 0, 1}, {0, 1, 1}, {2, 0, 0}};
+  for (const auto& c : cases) {
+    game->deliveredCount = c.delivered;
+    game->job.radioPlayed = c.playedBefore;
+    CustomerMessage(*game);
+    EXPECT_EQ(game->job.radioPlayed, c.playedAfter) << "delivered " << c.delivered;
+  }
+}
+
+TEST_F(Screen, HudWorksOutJobSecondsFromTheClock) {
+  game->job.jobClock = MillisecondClock() - 2500;
+  HudPanel(*game);
+  EXPECT_EQ(game->job.jobSeconds, 2);
 }
 
 // Runs a whole explosion as play frames do: cleared after every frame but
