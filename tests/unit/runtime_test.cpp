@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
 #include <cmath>
 #include <string>
@@ -140,6 +142,21 @@ TEST(CharToString, OneLatin1Byte) {
   EXPECT_EQ(CharToString(32), " ");
   EXPECT_EQ(CharToString(0xE4), std::string(1, '\xE4'));
   EXPECT_EQ(ConcatStrings("AB", CharToString(48)), "AB0");
+}
+
+//------------------------------------------------------------------------------
+// The program's folder
+//------------------------------------------------------------------------------
+TEST(EnterProgramFolder, MakesTheExecutablesFolderTheWorkingDirectory) {
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  std::string expected = exe;
+  expected.erase(expected.rfind('/'));
+  ASSERT_EQ(chdir("/"), 0);
+  ASSERT_TRUE(EnterProgramFolder("ignored"));
+  char cwd[4096] = {};
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(std::string(cwd), expected);
 }
 
 //------------------------------------------------------------------------------
