@@ -352,3 +352,5 @@ bool ReadDrawBuffer(std::uint32_t* pixels, int width, int height) {
 bool ReadShownFrame(std::uint32_t* pixels, int width, int height) {
   return CanDraw() && display.renderer->ReadShown(pixels, width, height);
 }
+
+bool DisplayUsesOpenGL() { return CanDraw() && display.renderer->Kind() == WindowKind::OpenGL; }

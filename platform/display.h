@@ -44,3 +44,6 @@ void DisplayModuleInit();
 bool ReadDrawBuffer(std::uint32_t* pixels, int width, int height);
 // Reads the last shown frame (the front buffer).
 bool ReadShownFrame(std::uint32_t* pixels, int width, int height);
+// Whether the open display draws through OpenGL (false: the software
+// renderer, also when OpenGL was selected but could not be had).
+bool DisplayUsesOpenGL();
