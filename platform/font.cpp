@@ -221,11 +221,16 @@ void PaintAccent(Cell& cell, Accent accent, bool capital) {
     cell[BodyTop + 8][LeftColumn + 1] = true;
     return;
   }
+  if (accent == Ring) { // three rows, unlike a circumflex
+    const int top = capital ? 0 : BodyTop - 1;
+    cell[top][LeftColumn + 2] = cell[top + 2][LeftColumn + 2] = true;
+    cell[top + 1][LeftColumn + 1] = cell[top + 1][LeftColumn + 3] = true;
+    return;
+  }
   const int top = capital ? 0 : BodyTop;
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 5; ++c)
       if (AccentRows[accent][r] & (0x10 >> c)) cell[top + r][LeftColumn + c] = true;
-  if (accent == Ring && capital) cell[2][LeftColumn + 2] = true;
 }
 
 Rows BaseRows(char base) {
