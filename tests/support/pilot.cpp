@@ -59,6 +59,8 @@ Pilot::Shape Pilot::ShapeOf(TImage image) {
   Shape shape;
   const ImageData* data = GetImageData(image);
   if (!data) return shape;
+  auto known = shapes_.find(data->serial);
+  if (known != shapes_.end()) return known->second;
   int ax = static_cast<int>(data->anchorX), ay = static_cast<int>(data->anchorY);
   for (int y = 0; y < data->height; ++y)
     for (int x = 0; x < data->width; ++x) {
@@ -72,7 +74,7 @@ Pilot::Shape Pilot::ShapeOf(TImage image) {
       shape.top = std::min(shape.top, y - ay);
       shape.bottom = std::max(shape.bottom, y - ay);
     }
-  return shape;
+  return shapes_[data->serial] = shape;
 }
 
 int Pilot::TerrainTop(const Game& game, int x) {

@@ -56,4 +56,5 @@ private:
   int turnDirection_ = 0;
   PilotKeys held_;
   std::map<std::uint32_t, std::vector<int>> columnTops_;
+  std::map<std::uint32_t, Shape> shapes_;
 };

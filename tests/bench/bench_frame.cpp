@@ -1,0 +1,107 @@
+// Speed of the main road, headless with the software renderer: the CPU time
+// of one PlayFrame over a piloted play of level 0 and of level 7 (world 3,
+// rain and fog), and the time of each world's WorldLoad.
+#include "game/game_main.h"
+#include "game/world_load.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/runtime.h"
+#include "tests/support/pilot.h"
+#include "tests/support/replay.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int FramesPerPlay = 3000;
+
+double CpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+double WallMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+void OpenGameDisplay() {
+  SelectRenderer(GetDirect3D7Renderer(), 2);
+  OpenDisplay(1024, 768, 32, 60, 0);
+  SetAutoCenterImages(1);
+  ConcealMousePointer();
+}
+
+// WorldLoad of `world`, starting its first level; returns the wall time.
+double LoadWorld(Game& game, int world) {
+  game.world = world;
+  game.level = (world - 1) * 3;
+  double start = WallMilliseconds();
+  WorldLoad(game);
+  return WallMilliseconds() - start;
+}
+
+// Plays `level` with the pilot at the keys and times every PlayFrame.
+std::vector<double> PlayTimes(Game& game, int level) {
+  game.level = level;
+  LevelStart(game);
+  game.state = GameState::PlayLoop;
+  Pilot pilot;
+  std::vector<double> times;
+  for (int frame = 0; frame < FramesPerPlay; ++frame) {
+    if (frame % 2 == 0) {
+      SetDrawBlend(BlendTranslucent);
+      game.layers.safeWorldY = game.ship.worldY;
+    }
+    pilot.Fly(game);
+    double start = CpuMilliseconds();
+    FrameEnd end = PlayFrame(game);
+    times.push_back(CpuMilliseconds() - start);
+    if (end != FrameEnd::Next) break;
+  }
+  return times;
+}
+
+void Report(const char* name, std::vector<double> times) {
+  if (times.empty()) return;
+  std::sort(times.begin(), times.end());
+  double sum = 0;
+  for (double t : times) sum += t;
+  std::printf("%-34s frames %5zu  median %.3f ms  p99 %.3f ms  worst %.3f ms  mean %.3f ms\n", name,
+              times.size(), times[times.size() / 2], times[times.size() * 99 / 100], times.back(),
+              sum / times.size());
+}
+
+} // namespace
+
+int main() {
+  std::string folder = MakeTestGameFolder("bench_frame", DefaultScoresText());
+  if (chdir(folder.c_str()) != 0) {
+    std::perror("chdir");
+    return 1;
+  }
+  UseHeadlessBackend();
+  ModuleInit();
+  OpenGameDisplay();
+  auto game = std::make_unique<Game>();
+  NewGame(*game);
+  game->soundEnabled = 1;
+
+  for (int world = 1; world <= 3; ++world)
+    std::printf("WorldLoad of world %d                wall %.1f ms\n", world, LoadWorld(*game, world));
+
+  LoadWorld(*game, 1);
+  Report("PlayFrame, level 0 (world 1)", PlayTimes(*game, 0));
+  LoadWorld(*game, 3);
+  Report("PlayFrame, level 7 (rain and fog)", PlayTimes(*game, 7));
+  CloseDisplay();
+  return 0;
+}
