@@ -33,7 +33,7 @@ bool WritePages(std::FILE* f, ogg_stream_state& os, bool flush) {
 
 } // namespace
 
-bool WriteWav(const std::string& path, const Sound& s) {
+static bool WriteWavFile(const std::string& path, const Sound& s) {
   const std::uint32_t dataBytes = static_cast<std::uint32_t>(s.samples.size() * 2);
   std::vector<unsigned char> out;
   PutTag(out, "RIFF");
@@ -56,7 +56,7 @@ bool WriteWav(const std::string& path, const Sound& s) {
   return WriteBytes(path, out);
 }
 
-bool WriteOgg(const std::string& path, const Sound& s, float quality) {
+static bool WriteOggFile(const std::string& path, const Sound& s, float quality) {
   MakeParentDirs(path);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -113,4 +113,16 @@ bool WriteOgg(const std::string& path, const Sound& s, float quality) {
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
   return std::fclose(f) == 0 && ok;
+}
+
+bool WriteWav(const std::string& path, const Sound& s) {
+  const bool ok = WriteWavFile(path, s);
+  if (!ok) ReportWriteFailure(path);
+  return ok;
+}
+
+bool WriteOgg(const std::string& path, const Sound& s, float quality) {
+  const bool ok = WriteOggFile(path, s, quality);
+  if (!ok) ReportWriteFailure(path);
+  return ok;
 }

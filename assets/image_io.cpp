@@ -33,12 +33,21 @@ std::vector<unsigned char> QuantizeRgba(const Canvas& c, Alpha alpha, bool maske
 
 } // namespace
 
+static int failures = 0;
+
+void ReportWriteFailure(const std::string& path) {
+  std::fprintf(stderr, "cf_assetgen: could not write %s\n", path.c_str());
+  ++failures;
+}
+
+int WriteFailures() { return failures; }
+
 void MakeParentDirs(const std::string& path) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent);
 }
 
-bool WritePng(const std::string& path, const Canvas& c, Alpha alpha, bool masked) {
+static bool WritePngFile(const std::string& path, const Canvas& c, Alpha alpha, bool masked) {
   MakeParentDirs(path);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -55,7 +64,7 @@ bool WritePng(const std::string& path, const Canvas& c, Alpha alpha, bool masked
   for (size_t i = 0, o = 0; i < rgba.size(); i += 4)
     for (int k = 0; k < (opaque ? 3 : 4); ++k) rows[o++] = rgba[i + k];
   png_init_io(png, f);
-  png_set_compression_level(png, 9);
+  png_set_compression_level(png, 6);
   png_set_IHDR(png, info, c.width, c.height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -66,7 +75,7 @@ bool WritePng(const std::string& path, const Canvas& c, Alpha alpha, bool masked
   return std::fclose(f) == 0;
 }
 
-bool WriteJpeg(const std::string& path, const Canvas& c, int quality) {
+static bool WriteJpegFile(const std::string& path, const Canvas& c, int quality) {
   MakeParentDirs(path);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -96,4 +105,16 @@ bool WriteJpeg(const std::string& path, const Canvas& c, int quality) {
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
   return std::fclose(f) == 0;
+}
+
+bool WritePng(const std::string& path, const Canvas& c, Alpha alpha, bool masked) {
+  const bool ok = WritePngFile(path, c, alpha, masked);
+  if (!ok) ReportWriteFailure(path);
+  return ok;
+}
+
+bool WriteJpeg(const std::string& path, const Canvas& c, int quality) {
+  const bool ok = WriteJpegFile(path, c, quality);
+  if (!ok) ReportWriteFailure(path);
+  return ok;
 }

@@ -13,3 +13,8 @@ bool WriteJpeg(const std::string& path, const Canvas& c, int quality = 88);
 
 // Creates the folder of a file path if needed.
 void MakeParentDirs(const std::string& path);
+
+// Every writer reports a file it could not write to standard error and
+// counts it here.
+void ReportWriteFailure(const std::string& path);
+int WriteFailures();

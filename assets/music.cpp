@@ -59,29 +59,32 @@ std::vector<float> Tone(Instrument in, float hz, float len, Rng& rng) {
   std::vector<float> ring(std::max<size_t>(2, static_cast<size_t>(SampleRate / hz)));
   for (float& v : ring) v = static_cast<float>(rng.Range(-1, 1));
   size_t ringPos = 0;
-  double p = 0, p2 = 0, p3 = 0;
+  double p = 0, p2 = 0, p3 = 0, pv = 0;
+  const double dt = hz / SampleRate;
+  const float vibratoDepth = in == Instrument::Lead ? 0.006f : in == Instrument::Strings ? 0.003f : 0.0f;
   for (size_t i = 0; i < s.size(); ++i) {
     const float t = Time(i);
     p += hz / SampleRate;
+    pv += hz * (1 + vibratoDepth * std::sin(TwoPi * 5.5f * t) * std::min(1.0f, t * 3)) / SampleRate;
     p2 += hz * 1.006 / SampleRate;
     p3 += hz * 0.994 / SampleRate;
     float v = 0;
     switch (in) {
     case Instrument::Bass:
-      v = filter.Run(SawWave(p, 0.5f)) * Adsr(t, 0.005f, 0.2f, 0.6f, len, 0.08f);
+      v = filter.Run(SawWave(p, dt)) * Adsr(t, 0.005f, 0.2f, 0.6f, len, 0.08f);
       if (i % 32 == 0) filter.SetLowPass(300 + 900 * std::exp(-t * 8), 0.9f);
       break;
     case Instrument::AcidBass:
       if (i % 32 == 0) filter.SetLowPass(250 + 2600 * std::exp(-t * 10), 4.0f);
-      v = 0.6f * filter.Run(SawWave(p, 1.0f)) * Adsr(t, 0.003f, 0.1f, 0.7f, len, 0.04f);
+      v = 0.6f * filter.Run(SawWave(p, dt)) * Adsr(t, 0.003f, 0.1f, 0.7f, len, 0.04f);
       break;
     case Instrument::Pad:
       if (i == 0) filter.SetLowPass(1400, 0.6f);
-      v = filter.Run((SawWave(p, 0.4f) + SawWave(p2, 0.4f) + SawWave(p3, 0.4f)) / 3) * Adsr(t, 0.35f, 1, 0.9f, len, rel);
+      v = filter.Run((SawWave(p, dt) + SawWave(p2, dt) + SawWave(p3, dt)) / 3) * Adsr(t, 0.35f, 1, 0.9f, len, rel);
       break;
     case Instrument::Strings:
       if (i == 0) filter.SetLowPass(2600, 0.6f);
-      v = filter.Run((SawWave(p * (1 + 0.003 * std::sin(TwoPi * 5 * t)), 0.7f) + SawWave(p2, 0.7f)) / 2) * Adsr(t, 0.12f, 1, 0.85f, len, rel);
+      v = filter.Run((SawWave(pv, dt) + SawWave(p2, dt)) / 2) * Adsr(t, 0.12f, 1, 0.85f, len, rel);
       break;
     case Instrument::Bell:
       v = (SineWave(p) + 0.5f * SineWave(p * 2.76) + 0.25f * SineWave(p * 5.4)) * std::exp(-t * 2.2f) * std::min(1.0f, t * 500) * Adsr(t, 0.001f, 1, 1, len + rel * 0.7f, rel * 0.3f);
@@ -99,11 +102,11 @@ std::vector<float> Tone(Instrument in, float hz, float len, Rng& rng) {
     }
     case Instrument::Lead:
       if (i == 0) filter.SetLowPass(3200, 0.7f);
-      v = filter.Run(SquareWave(p * (1 + 0.006 * std::sin(TwoPi * 5.5f * t) * std::min(1.0f, t * 3)), 0.6f)) * Adsr(t, 0.01f, 0.3f, 0.7f, len, 0.1f);
+      v = filter.Run(SquareWave(pv, dt)) * Adsr(t, 0.01f, 0.3f, 0.7f, len, 0.1f);
       break;
     case Instrument::Brass:
       if (i % 32 == 0) filter.SetLowPass(600 + 2400 * std::min(1.0f, t * 12), 0.8f);
-      v = filter.Run(SawWave(p, 0.8f)) * Adsr(t, 0.03f, 0.3f, 0.75f, len, 0.12f);
+      v = filter.Run(SawWave(p, dt)) * Adsr(t, 0.03f, 0.3f, 0.75f, len, 0.12f);
       break;
     default: break;
     }

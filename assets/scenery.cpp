@@ -132,26 +132,30 @@ Canvas ForegroundTile(int world, int tile) {
     const float h = static_cast<float>(rng.Range(140, 260));
     const float ground = base + 440;
     if (x < -150 || x > c.width + 150) continue;
+    const int bx0 = static_cast<int>(x) - 120, bx1 = static_cast<int>(x) + 120;
+    const int by0 = static_cast<int>(ground - h) - 80, by1 = static_cast<int>(ground) + 40;
+    auto Fill = [&](const Shape& shape, const Paint& paint) { ::Fill(c, shape, paint, 1.0f, bx0, by0, bx1, by1); };
+    auto Glow = [&](float gx, float gy, float r, Color col) { ::Glow(c, gx, gy, r, col); };
     if (world == 0) { // saguaro cactus
       const Color green = Rgb(70, 120, 60);
-      Fill(c, Segment(x, ground, x, ground - h, 13), Solid(green));
-      Fill(c, Segment(x - 13, ground - h * 0.45f, x - 36, ground - h * 0.45f, 9), Solid(green));
-      Fill(c, Segment(x - 36, ground - h * 0.45f, x - 36, ground - h * 0.75f, 9), Solid(green));
-      Fill(c, Segment(x + 13, ground - h * 0.3f, x + 30, ground - h * 0.3f, 8), Solid(green));
-      Fill(c, Segment(x + 30, ground - h * 0.3f, x + 30, ground - h * 0.55f, 8), Solid(green));
-      Fill(c, Segment(x - 3, ground, x - 3, ground - h, 3), Solid(Rgb(96, 150, 80)));
+      Fill(Segment(x, ground, x, ground - h, 13), Solid(green));
+      Fill(Segment(x - 13, ground - h * 0.45f, x - 36, ground - h * 0.45f, 9), Solid(green));
+      Fill(Segment(x - 36, ground - h * 0.45f, x - 36, ground - h * 0.75f, 9), Solid(green));
+      Fill(Segment(x + 13, ground - h * 0.3f, x + 30, ground - h * 0.3f, 8), Solid(green));
+      Fill(Segment(x + 30, ground - h * 0.3f, x + 30, ground - h * 0.55f, 8), Solid(green));
+      Fill(Segment(x - 3, ground, x - 3, ground - h, 3), Solid(Rgb(96, 150, 80)));
     } else if (world == 1) { // snowy pine
-      Fill(c, Box(x - 7, ground - 40, x + 7, ground + 20), Solid(Rgb(90, 60, 40)));
+      Fill(Box(x - 7, ground - 40, x + 7, ground + 20), Solid(Rgb(90, 60, 40)));
       for (int k = 0; k < 4; ++k) {
         const float y0 = ground - 30 - k * h / 5, w = 70 - k * 14.0f;
-        Fill(c, Polygon({x - w, y0, x + w, y0, x, y0 - h / 3}), Solid(Rgb(30, 80, 60)));
-        Fill(c, Polygon({x - w * 0.6f, y0 - h / 12, x + w * 0.5f, y0 - h / 11, x, y0 - h / 3}), Solid(Rgb(240, 246, 255)));
+        Fill(Polygon({x - w, y0, x + w, y0, x, y0 - h / 3}), Solid(Rgb(30, 80, 60)));
+        Fill(Polygon({x - w * 0.6f, y0 - h / 12, x + w * 0.5f, y0 - h / 11, x, y0 - h / 3}), Solid(Rgb(240, 246, 255)));
       }
     } else { // street lamp with a glow
-      Fill(c, Box(x - 4, ground - h, x + 4, ground + 30), Solid(Rgb(50, 54, 64, 0.95f)));
-      Fill(c, Segment(x, ground - h, x + 34, ground - h - 8, 3), Solid(Rgb(50, 54, 64, 0.95f)));
-      Glow(c, x + 36, ground - h, 60, Rgb(255, 220, 150, 0.35f));
-      Fill(c, Ellipse(x + 36, ground - h - 2, 11, 5), Solid(Rgb(255, 240, 190)));
+      Fill(Box(x - 4, ground - h, x + 4, ground + 30), Solid(Rgb(50, 54, 64, 0.95f)));
+      Fill(Segment(x, ground - h, x + 34, ground - h - 8, 3), Solid(Rgb(50, 54, 64, 0.95f)));
+      Glow(x + 36, ground - h, 60, Rgb(255, 220, 150, 0.35f));
+      Fill(Ellipse(x + 36, ground - h - 2, 11, 5), Solid(Rgb(255, 240, 190)));
     }
   }
   return c;

@@ -1,4 +1,5 @@
 #include "assets/scores.h"
+#include "assets/image_io.h"
 #include <cstdio>
 #include <filesystem>
 
@@ -23,7 +24,11 @@ bool InstallFirstScores(const std::string& gameDir) {
   if (std::filesystem::exists(path)) return false; // a player's table is never replaced
   std::filesystem::create_directories(gameDir);
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  for (const Entry& e : FirstScores) std::fprintf(f, "%d\r\n%s\r\n", e.score, e.name);
-  return std::fclose(f) == 0;
+  bool ok = f != nullptr;
+  if (f) {
+    for (const Entry& e : FirstScores) ok = std::fprintf(f, "%d\r\n%s\r\n", e.score, e.name) > 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+  }
+  if (!ok) ReportWriteFailure(path);
+  return ok;
 }

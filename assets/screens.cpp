@@ -121,7 +121,9 @@ Canvas Hud() {
   // Health bar slot: the bar fills x 254..456, y 10..33 (the picture spans y -4..44).
   Fill(c, Box(250, 11, 460, 40, 4), Solid(Rgb(4, 6, 16, 0.9f)));
   Stroke(c, Box(250, 11, 460, 40, 4), 2, Rgb(160, 170, 220));
-  DrawText(c, "LEVEL", 14, 19, 2, Solid(Rgb(170, 190, 255)));
+  DrawText(c, "LEVEL", 10, 19, 2, Solid(Rgb(170, 190, 255)));
+  // The level number is drawn in pure blue: it sits on a pale plate.
+  Fill(c, Box(74, 9, 104, 35, 5), VerticalGradient(9, Rgb(235, 240, 255), 35, Rgb(180, 190, 215)));
   DrawText(c, "HULL", 194, 19, 2, Solid(Rgb(170, 190, 255)));
   DrawText(c, "JOB", 572, 19, 2, Solid(Rgb(170, 190, 255)));
   DrawText(c, "SCORE", 826, 19, 2, Solid(Rgb(170, 190, 255)));

@@ -27,7 +27,7 @@ std::vector<float> Engine(float seconds, float hz, float noiseLevel, float buzz,
     const float wobble = 1 + 0.03f * std::sin(TwoPi * 7 * t);
     phase += hz * wobble / SampleRate;
     const float noise = rumble.Run(static_cast<float>(rng.Range(-1, 1)));
-    s[i] = tone.Run(buzz * SawWave(phase, 0.6f) + buzz * 0.5f * SquareWave(phase * 0.5, 0.3f)) + noiseLevel * noise;
+    s[i] = tone.Run(buzz * SawWave(phase, hz / SampleRate) + buzz * 0.5f * SquareWave(phase * 0.5, hz * 0.5 / SampleRate)) + noiseLevel * noise;
   }
   return s;
 }
@@ -102,7 +102,7 @@ Sound Gear(bool out) {
     const float t = Time(i);
     const float sweep = out ? 300 - 140 * t / 0.4f : 160 + 140 * t / 0.4f;
     phase += sweep / SampleRate;
-    const float whirr = t < 0.4f ? 0.35f * SquareWave(phase, 0.4f) * (0.6f + 0.4f * std::sin(TwoPi * 30 * t)) : 0;
+    const float whirr = t < 0.4f ? 0.35f * SquareWave(phase, sweep / SampleRate) * (0.6f + 0.4f * std::sin(TwoPi * 30 * t)) : 0;
     const float clunkT = t - 0.4f;
     const float clunk = clunkT > 0 ? std::exp(-clunkT * 40) * (std::sin(TwoPi * 90 * clunkT) + 0.4f * static_cast<float>(rng.Range(-1, 1))) : 0;
     s[i] = whirr * Adsr(t, 0.02f, 1, 1, 0.38f, 0.03f) + clunk;

@@ -10,20 +10,30 @@ float TriangleWave(double p) {
   return f < 0.5f ? 4 * f - 1 : 3 - 4 * f;
 }
 
-float SawWave(double p, float bright) {
-  const int harmonics = 2 + static_cast<int>(bright * 14);
-  const float f = static_cast<float>(p - std::floor(p));
-  float s = 0;
-  for (int k = 1; k <= harmonics; ++k) s += std::sin(TwoPi * k * f) / k;
-  return s * 0.6f;
+namespace {
+float PolyBlep(double t, double dt) {
+  if (t < dt) {
+    t /= dt;
+    return static_cast<float>(t + t - t * t - 1);
+  }
+  if (t > 1 - dt) {
+    t = (t - 1) / dt;
+    return static_cast<float>(t * t + t + t + 1);
+  }
+  return 0;
+}
+} // namespace
+
+float SawWave(double p, double dt) {
+  const double t = p - std::floor(p);
+  return static_cast<float>(2 * t - 1) - PolyBlep(t, dt);
 }
 
-float SquareWave(double p, float bright) {
-  const int harmonics = 1 + static_cast<int>(bright * 8);
-  const float f = static_cast<float>(p - std::floor(p));
-  float s = 0;
-  for (int k = 0; k < harmonics; ++k) s += std::sin(TwoPi * (2 * k + 1) * f) / (2 * k + 1);
-  return s * 0.9f;
+float SquareWave(double p, double dt) {
+  const double t = p - std::floor(p);
+  double h = t + 0.5;
+  h -= std::floor(h);
+  return (t < 0.5 ? 1.0f : -1.0f) + PolyBlep(t, dt) - PolyBlep(h, dt);
 }
 
 float Adsr(float t, float attack, float decay, float sustain, float hold, float release) {

@@ -13,8 +13,10 @@ float MidiToHz(float note);
 // Band-limited-enough oscillators of phase p (cycles).
 float SineWave(double p);
 float TriangleWave(double p);
-float SawWave(double p, float bright);    // sum of harmonics, `bright` 0..1
-float SquareWave(double p, float bright);
+// Saw and square with the step smoothed over one sample (polyBLEP); dt is
+// the phase step per sample.
+float SawWave(double p, double dt);
+float SquareWave(double p, double dt);
 
 // Linear attack, exponential-ish decay to sustain, release after `hold` seconds.
 float Adsr(float t, float attack, float decay, float sustain, float hold, float release);
