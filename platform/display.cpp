@@ -176,21 +176,6 @@ bool ClipLongLine(double& x1, double& y1, double& x2, double& y2) {
   return true;
 }
 
-void WalkLine(int x0, int y0, int x1, int y1, bool includeEnd, const DrawParams& params) {
-  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    const bool atEnd = x0 == x1 && y0 == y1;
-    if (atEnd && !includeEnd) return;
-    display.renderer->Plot(x0, y0, params);
-    if (atEnd) return;
-    const int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x0 += sx; }
-    if (e2 <= dx) { err += dx; y0 += sy; }
-  }
-}
-
 void Present(bool vsync) {
   display.renderer->Present(vsync);
 }
@@ -324,7 +309,8 @@ void RenderEllipse(double x, double y, double w, double h) {
 
 void RenderLine(double x1, double y1, double x2, double y2, int includeEndPoint) {
   if (!CanDraw() || !Finite(x1, y1, x2, y2) || !ClipLongLine(x1, y1, x2, y2)) return;
-  WalkLine(PixelOf(x1), PixelOf(y1), PixelOf(x2), PixelOf(y2), includeEndPoint != 0, CurrentParams());
+  display.renderer->DrawLine(PixelOf(x1), PixelOf(y1), PixelOf(x2), PixelOf(y2), includeEndPoint != 0,
+                             CurrentParams());
 }
 
 void RenderPoint(double x, double y) {

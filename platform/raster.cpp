@@ -37,7 +37,18 @@ void NarrowAxis(std::int64_t start, std::int64_t step, std::int64_t limit, std::
   }
 }
 
-std::int64_t ToFixed(double value) { return std::llround(value * double(FixOne)); }
+// Rounding and flooring without calls into the maths library: these run
+// for every row drawn. Callers keep values far inside the int64 range.
+std::int64_t RoundToInt64(double v) {
+  return v >= 0 ? std::int64_t(v + 0.5) : -std::int64_t(0.5 - v);
+}
+
+std::int64_t FloorToInt64(double v) {
+  const std::int64_t i = std::int64_t(v);
+  return i - (double(i) > v ? 1 : 0);
+}
+
+std::int64_t ToFixed(double value) { return RoundToInt64(value * double(FixOne)); }
 
 } // namespace
 
@@ -77,6 +88,7 @@ bool PrepareFixedMap(const Placement& where, FixedMap& map) {
     if (!(std::fabs(c) <= MaxStep)) return false;
   if (!(std::fabs(where.originX) <= MaxCoordinate && std::fabs(where.originY) <= MaxCoordinate))
     return false;
+  map.cached = false;
   map.ux = m.ux; map.uy = m.uy; map.u0 = m.u0;
   map.vx = m.vx; map.vy = m.vy; map.v0 = m.v0;
   map.du = ToFixed(m.ux);
@@ -93,12 +105,15 @@ bool PrepareFixedMap(const Placement& where, FixedMap& map) {
     map.minX = std::min(map.minX, sx); map.maxX = std::max(map.maxX, sx);
     map.minY = std::min(map.minY, sy); map.maxY = std::max(map.maxY, sy);
   }
+  const double limit = 2.0 * MaxPixel;
+  map.loX = FloorToInt64(std::clamp(map.minX, -limit, limit)) - 1;
+  map.hiX = FloorToInt64(std::clamp(map.maxX, -limit, limit)) + 1;
   return true;
 }
 
 void CoveredRows(const FixedMap& map, int clipY0, int clipY1, int& y0, int& y1) {
-  y0 = std::max({clipY0, -MaxPixel, int(std::floor(map.minY)) - 1});
-  y1 = std::min({clipY1, MaxPixel, int(std::floor(map.maxY)) + 2});
+  y0 = std::max({clipY0, -MaxPixel, int(std::max(map.minY, -2.0 * MaxPixel)) - 2});
+  y1 = std::min({clipY1, MaxPixel, int(std::min(map.maxY, 2.0 * MaxPixel)) + 2});
 }
 
 bool CoveredSpan(const FixedMap& map, int y, int clipX0, int clipX1, RowSpan& span) {
@@ -108,9 +123,20 @@ bool CoveredSpan(const FixedMap& map, int y, int clipX0, int clipX1, RowSpan& sp
   if (!(std::fabs(uStart) < MaxRowStart && std::fabs(vStart) < MaxRowStart)) return false;
   const std::int64_t uRow = ToFixed(uStart);
   const std::int64_t vRow = ToFixed(vStart);
-  std::int64_t lo = std::max<std::int64_t>({clipX0, -MaxPixel, std::int64_t(std::floor(map.minX)) - 1});
-  std::int64_t hi = std::min<std::int64_t>({clipX1 - 1, MaxPixel, std::int64_t(std::floor(map.maxX)) + 1});
-  NarrowAxis(uRow, map.du, map.uLimit, lo, hi);
+  std::int64_t lo = std::max<std::int64_t>({clipX0, -MaxPixel, map.loX});
+  std::int64_t hi = std::min<std::int64_t>({clipX1 - 1, MaxPixel, map.hiX});
+  if (map.cached && map.cachedURow == uRow && map.cachedClip0 == lo && map.cachedClip1 == hi) {
+    lo = map.cachedLo;
+    hi = map.cachedHi;
+  } else {
+    map.cachedURow = uRow;
+    map.cachedClip0 = lo;
+    map.cachedClip1 = hi;
+    NarrowAxis(uRow, map.du, map.uLimit, lo, hi);
+    map.cachedLo = lo;
+    map.cachedHi = hi;
+    map.cached = true;
+  }
   NarrowAxis(vRow, map.dv, map.vLimit, lo, hi);
   if (lo > hi) return false;
   span.x0 = int(lo);
@@ -119,5 +145,45 @@ bool CoveredSpan(const FixedMap& map, int y, int clipX0, int clipX1, RowSpan& sp
   span.v = vRow + lo * map.dv;
   span.du = map.du;
   span.dv = map.dv;
+  return true;
+}
+
+namespace {
+
+bool InsideAt(const RowSpan& s, std::int64_t k) { return InsideUnitEllipse(s.u + k * s.du, s.v + k * s.dv); }
+
+} // namespace
+
+bool NarrowToEllipse(RowSpan& s) {
+  const std::int64_t n = s.x1 - s.x0;
+  if (n <= 0) return false;
+  // Centre-relative coordinates along the row: p(k) = p0 + k * dp, in box units.
+  const double scale = 1.0 / double(FixOne);
+  const double u0 = double(s.u) * scale - 0.5, du = double(s.du) * scale;
+  const double v0 = double(s.v) * scale - 0.5, dv = double(s.dv) * scale;
+  // (u0 + k du)^2 + (v0 + k dv)^2 < 1/4
+  const double a = du * du + dv * dv, b = 2 * (u0 * du + v0 * dv), c = u0 * u0 + v0 * v0 - 0.25;
+  std::int64_t first = 0, last = n - 1;
+  if (a > 0) {
+    const double disc = b * b - 4 * a * c;
+    if (disc < 0) {
+      first = last = RoundToInt64(std::clamp(-b / (2 * a), 0.0, double(n - 1)));
+    } else {
+      const double root = std::sqrt(disc);
+      first = -FloorToInt64(-std::clamp((-b - root) / (2 * a), 0.0, double(n - 1)));
+      last = FloorToInt64(std::clamp((-b + root) / (2 * a), 0.0, double(n - 1)));
+      if (last < first) last = first;
+    }
+  }
+  // Settle the ends exactly: widen while inside, narrow while outside.
+  while (first > 0 && InsideAt(s, first - 1)) --first;
+  while (first <= last && !InsideAt(s, first)) ++first;
+  while (last + 1 < n && InsideAt(s, last + 1)) ++last;
+  while (last >= first && !InsideAt(s, last)) --last;
+  if (first > last) return false;
+  s.u += first * s.du;
+  s.v += first * s.dv;
+  s.x1 = int(s.x0 + last + 1);
+  s.x0 = int(s.x0 + first);
   return true;
 }

@@ -19,6 +19,11 @@ struct FixedMap {
   std::int64_t uLimit, vLimit;   // width and height in fixed point
   double minY, maxY;             // screen rows that may be covered
   double minX, maxX;
+  std::int64_t loX, hiX;         // columns that may be covered
+  // The u range of the last row worked out; rows of a picture that is not
+  // turned all share it.
+  mutable std::int64_t cachedURow = 0, cachedLo = 0, cachedHi = -1, cachedClip0 = 0, cachedClip1 = 0;
+  mutable bool cached = false;
 };
 
 // A run of covered pixels on one row: x0 <= x < x1, with the picture
@@ -50,3 +55,26 @@ inline bool InsideUnitEllipse(std::int64_t u, std::int64_t v) {
 inline std::uint32_t NearestTexel(const ImageData& image, std::int64_t u, std::int64_t v) {
   return image.pixels[static_cast<size_t>(v >> FixBits) * image.width + static_cast<size_t>(u >> FixBits)];
 }
+
+// The pixels of a line from (x0, y0) to (x1, y1), one per step along its
+// longer axis (Bresenham), the end pixel only when asked for.
+template <typename PlotFn>
+void WalkLine(int x0, int y0, int x1, int y1, bool includeEnd, PlotFn plot) {
+  const int dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = -(y1 > y0 ? y1 - y0 : y0 - y1);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    const bool atEnd = x0 == x1 && y0 == y1;
+    if (atEnd && !includeEnd) return;
+    plot(x0, y0);
+    if (atEnd) return;
+    const int e2 = 2 * err;
+    if (e2 >= dy) { err += dy; x0 += sx; }
+    if (e2 <= dx) { err += dx; y0 += sy; }
+  }
+}
+
+// Narrows a covered span of the unit box to the ellipse inside it. An
+// ellipse covers one run of each row; the run's ends are found from the
+// row's quadratic and then settled with InsideUnitEllipse itself.
+bool NarrowToEllipse(RowSpan& span);

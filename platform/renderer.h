@@ -50,6 +50,8 @@ struct Renderer {
                          const DrawParams& params) = 0;
   virtual void FillBox(const Placement& where, bool ellipse, const DrawParams& params) = 0;
   virtual void Plot(int x, int y, const DrawParams& params) = 0; // one pixel
+  // The pixels WalkLine (raster.h) visits from (x0, y0) to (x1, y1).
+  virtual void DrawLine(int x0, int y0, int x1, int y1, bool includeEnd, const DrawParams& params) = 0;
   virtual void Present(bool vsync) = 0;
   virtual bool ReadBack(std::uint32_t* pixels, int width, int height) = 0;
   virtual bool ReadShown(std::uint32_t* pixels, int width, int height) = 0;

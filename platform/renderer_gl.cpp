@@ -12,6 +12,7 @@
 #include "platform/types.h"
 #include <SDL.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -140,6 +141,22 @@ class OpenGL final : public Renderer {
     where.width = where.height = 1;
     Begin(p.blend, 0);
     AddQuad(where, 0, 1, p, 1);
+  }
+
+  // GL draws a line between pixel centres without its end pixel (the
+  // "diamond exit" rule); running it on a little past the end centre along
+  // its longer axis adds that pixel, as WalkLine includes it.
+  void DrawLine(int x0, int y0, int x1, int y1, bool includeEnd, const DrawParams& p) override {
+    if (x0 == x1 && y0 == y1) {
+      if (includeEnd) Plot(x0, y0, p);
+      return;
+    }
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double major = std::max(std::fabs(dx), std::fabs(dy));
+    const double extra = includeEnd ? 0.6 / major : 0.0;
+    Begin(p.blend, 0, GL_LINES);
+    AddVertex(x0 + 0.5, y0 + 0.5, 0, 0, p, 1);
+    AddVertex(x1 + 0.5 + dx * extra, y1 + 0.5 + dy * extra, 0, 0, p, 1);
   }
 
   void Present(bool vsync) override {
@@ -276,11 +293,19 @@ class OpenGL final : public Renderer {
   }
 
   // Starts or continues a batch; texture 0 joins any batch.
-  void Begin(int blend, GLuint texture) {
+  void Begin(int blend, GLuint texture, GLenum primitive = GL_TRIANGLES) {
     const int mode = blend == BlendMultiply ? BlendTranslucent : blend;
-    if (mode != batchBlend_ || (texture && batchTexture_ && texture != batchTexture_)) Flush();
+    if (mode != batchBlend_ || primitive != batchPrimitive_ || (texture && batchTexture_ && texture != batchTexture_))
+      Flush();
     batchBlend_ = mode;
+    batchPrimitive_ = primitive;
     if (texture) batchTexture_ = texture;
+  }
+
+  void AddVertex(double x, double y, float u, float v, const DrawParams& d, float kind) {
+    const float a = std::clamp(d.alpha, 0, 256) / 256.0f;
+    const float vertex[FloatsPerVertex] = {float(x), float(y), u, v, d.r / 255.0f, d.g / 255.0f, d.b / 255.0f, a, kind};
+    batch_.insert(batch_.end(), vertex, vertex + FloatsPerVertex);
   }
 
   void AddQuad(const Placement& p, float u0, float u1, const DrawParams& d, float kind, float nudgeV = 0) {
@@ -319,7 +344,7 @@ class OpenGL final : public Renderer {
     ApplyBlend(batchBlend_);
     glBindTexture(GL_TEXTURE_2D, batchTexture_ ? batchTexture_ : atlas_);
     gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_.size() * sizeof(float)), batch_.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch_.size() / FloatsPerVertex));
+    glDrawArrays(batchPrimitive_, 0, GLsizei(batch_.size() / FloatsPerVertex));
     batch_.clear();
     batchTexture_ = 0;
   }
@@ -358,6 +383,7 @@ class OpenGL final : public Renderer {
   std::unordered_map<std::uint64_t, GLuint> textures_;
   std::vector<float> batch_;
   int batchBlend_ = -1;
+  GLenum batchPrimitive_ = GL_TRIANGLES;
   GLuint batchTexture_ = 0;
 };
 

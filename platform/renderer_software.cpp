@@ -1,9 +1,11 @@
 // Our CPU renderer: a 1024 x 768 frame of 0xFFRRGGBB pixels.
 //
 // It stands in for Direct3D 7, draws the headless backend's frames and is the
-// reference the OpenGL renderer is compared with. Spans come from raster.h
-// (shared with the collision tests); the per-pixel work is integer only, with
-// red and blue blended together in one word.
+// reference the OpenGL renderer is compared with. Which pixels a call covers
+// comes from raster.h (shared with the collision tests). Each covered run of
+// a row goes through two stages: the texels are fetched into a small buffer,
+// then tinted and blended onto the row (blend_row.h), four pixels at a time.
+#include "platform/blend_row.h"
 #include "platform/raster.h"
 #include "platform/types.h"
 #include <algorithm>
@@ -12,67 +14,42 @@
 
 namespace {
 
-constexpr std::uint32_t Opaque = 0xFF000000u;
-
-// Per-draw constants of the colour stage.
-struct Shade {
-  std::uint32_t tr, tg, tb; // tint 0..255
-  std::uint32_t alpha;      // 0..256
-};
+constexpr int Chunk = 256; // pixels fetched and blended per pass
 
 Shade MakeShade(const DrawParams& p) {
-  auto c = [](int v) { return std::uint32_t(std::clamp(v, 0, 255)); };
-  return Shade{c(p.r), c(p.g), c(p.b), std::uint32_t(std::clamp(p.alpha, 0, 256))};
+  Shade s;
+  s.tr = std::uint32_t(std::clamp(p.r, 0, 255));
+  s.tg = std::uint32_t(std::clamp(p.g, 0, 255));
+  s.tb = std::uint32_t(std::clamp(p.b, 0, 255));
+  s.alpha = std::uint32_t(std::clamp(p.alpha, 0, 256));
+  s.white = s.tr == 255 && s.tg == 255 && s.tb == 255;
+  return s;
 }
 
-// a * b / 255, rounded, for bytes a and b.
-inline std::uint32_t MulDiv255(std::uint32_t a, std::uint32_t b) {
-  const std::uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-inline std::uint32_t Tint(std::uint32_t texel, const Shade& s) {
-  const std::uint32_t r = MulDiv255((texel >> 16) & 255, s.tr);
-  const std::uint32_t g = MulDiv255((texel >> 8) & 255, s.tg);
-  const std::uint32_t b = MulDiv255(texel & 255, s.tb);
-  return (r << 16) | (g << 8) | b;
-}
-
-// Coverage weight 0..256 of a texel alpha under the draw alpha.
-inline std::uint32_t Weight(std::uint32_t texelAlpha, std::uint32_t drawAlpha) {
-  const std::uint32_t a = (texelAlpha * drawAlpha) >> 8;
-  return a + (a >> 7);
-}
-
-inline std::uint32_t Mix(std::uint32_t src, std::uint32_t dst, std::uint32_t w) {
-  const std::uint32_t iw = 256 - w;
-  const std::uint32_t rb = (((src & 0xFF00FFu) * w + (dst & 0xFF00FFu) * iw) >> 8) & 0xFF00FFu;
-  const std::uint32_t g = (((src & 0xFF00u) * w + (dst & 0xFF00u) * iw) >> 8) & 0xFF00u;
-  return Opaque | rb | g;
-}
-
-inline std::uint32_t AddSaturated(std::uint32_t src, std::uint32_t dst, std::uint32_t w) {
-  std::uint32_t rb = (dst & 0xFF00FFu) + ((((src & 0xFF00FFu) * w) >> 8) & 0xFF00FFu);
-  std::uint32_t g = (dst & 0xFF00u) + ((((src & 0xFF00u) * w) >> 8) & 0xFF00u);
-  const std::uint32_t rbOver = rb & 0x01000100u;
-  rb = (rb | (rbOver - (rbOver >> 8))) & 0xFF00FFu;
-  g = (g | (g & 0x10000u ? 0xFF00u : 0u)) & 0xFF00u;
-  return Opaque | rb | g;
-}
-
-// One source pixel (rgb already tinted, weight 0..256) onto the destination.
-template <int Blend>
-inline void Put(std::uint32_t& dst, std::uint32_t rgb, std::uint32_t w) {
-  if (Blend == BlendSolid) {
-    dst = Opaque | rgb;
-  } else if (Blend == BlendAlphaTest) {
-    if (w >= 128) dst = Opaque | rgb;
-  } else if (Blend == BlendAdditive) {
-    if (w) dst = AddSaturated(rgb, dst, w);
-  } else {
-    if (w == 256) dst = Opaque | rgb;
-    else if (w) dst = Mix(rgb, dst, w);
+int BlendIndex(int blend) {
+  switch (blend) {
+    case BlendSolid: return 0;
+    case BlendAlphaTest: return 1;
+    case BlendAdditive: return 3;
+    default: return 2; // translucent, and multiply drawn as translucent
   }
+}
+
+//---- fetching ----------------------------------------------------------------
+
+// Nearest texels of n pixels of a span, starting k pixels into it.
+void FetchNearest(const ImageData& img, const RowSpan& s, int k, int n, std::uint32_t* out) {
+  std::int64_t u = s.u + k * s.du, v = s.v + k * s.dv;
+  if (s.dv == 0) { // not turned: the whole run reads one picture row
+    const std::uint32_t* row = &img.pixels[size_t(v >> FixBits) * img.width];
+    if (s.du == FixOne) {
+      std::memcpy(out, row + (u >> FixBits), size_t(n) * 4);
+      return;
+    }
+    for (int i = 0; i < n; ++i, u += s.du) out[i] = row[u >> FixBits];
+    return;
+  }
+  for (int i = 0; i < n; ++i, u += s.du, v += s.dv) out[i] = NearestTexel(img, u, v);
 }
 
 inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
@@ -81,7 +58,7 @@ inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
   return rb | (ag << 8);
 }
 
-// Bilinear sample at fixed-point (u, v), texel centres at half-integers,
+// Bilinear sample at fixed-point (u, v): texel centres at half-integers,
 // edges clamped.
 inline std::uint32_t Bilinear(const ImageData& img, std::int64_t u, std::int64_t v) {
   const std::int64_t fu = u - (FixOne >> 1), fv = v - (FixOne >> 1);
@@ -95,46 +72,12 @@ inline std::uint32_t Bilinear(const ImageData& img, std::int64_t u, std::int64_t
   return Lerp(Lerp(r0[u0], r0[u1], au), Lerp(r1[u0], r1[u1], au), av);
 }
 
-template <int Blend, bool Filtered, bool White>
-void ImageSpan(std::uint32_t* row, const RowSpan& s, const ImageData& img, const Shade& shade) {
-  std::int64_t u = s.u, v = s.v;
-  for (int x = s.x0; x < s.x1; ++x, u += s.du, v += s.dv) {
-    const std::uint32_t texel = Filtered ? Bilinear(img, u, v) : NearestTexel(img, u, v);
-    const std::uint32_t w = Weight(texel >> 24, shade.alpha);
-    Put<Blend>(row[x], White ? (texel & 0xFFFFFFu) : Tint(texel, shade), w);
-  }
+void FetchBilinear(const ImageData& img, const RowSpan& s, int k, int n, std::uint32_t* out) {
+  std::int64_t u = s.u + k * s.du, v = s.v + k * s.dv;
+  for (int i = 0; i < n; ++i, u += s.du, v += s.dv) out[i] = Bilinear(img, u, v);
 }
 
-template <int Blend>
-void ConstantSpan(std::uint32_t* row, int x0, int x1, std::uint32_t rgb, std::uint32_t w) {
-  for (int x = x0; x < x1; ++x) Put<Blend>(row[x], rgb, w);
-}
-
-using ImageSpanFn = void (*)(std::uint32_t*, const RowSpan&, const ImageData&, const Shade&);
-using ConstantSpanFn = void (*)(std::uint32_t*, int, int, std::uint32_t, std::uint32_t);
-
-int BlendIndex(int blend) {
-  switch (blend) {
-    case BlendSolid: return 0;
-    case BlendAlphaTest: return 1;
-    case BlendAdditive: return 3;
-    default: return 2; // translucent, and multiply drawn as translucent
-  }
-}
-
-ImageSpanFn PickImageSpan(int blend, bool filtered, bool white) {
-  static const ImageSpanFn table[4][2][2] = {
-      {{ImageSpan<0, false, false>, ImageSpan<0, false, true>}, {ImageSpan<0, true, false>, ImageSpan<0, true, true>}},
-      {{ImageSpan<1, false, false>, ImageSpan<1, false, true>}, {ImageSpan<1, true, false>, ImageSpan<1, true, true>}},
-      {{ImageSpan<3, false, false>, ImageSpan<3, false, true>}, {ImageSpan<3, true, false>, ImageSpan<3, true, true>}},
-      {{ImageSpan<4, false, false>, ImageSpan<4, false, true>}, {ImageSpan<4, true, false>, ImageSpan<4, true, true>}}};
-  return table[BlendIndex(blend)][filtered][white];
-}
-
-ConstantSpanFn PickConstantSpan(int blend) {
-  static const ConstantSpanFn table[4] = {ConstantSpan<0>, ConstantSpan<1>, ConstantSpan<3>, ConstantSpan<4>};
-  return table[BlendIndex(blend)];
-}
+//---- the renderer ------------------------------------------------------------
 
 class Software final : public Renderer {
  public:
@@ -157,37 +100,49 @@ class Software final : public Renderer {
     FixedMap map;
     if (back_.empty() || !PrepareFixedMap(where, map)) return;
     const Shade shade = MakeShade(p);
-    const bool white = shade.tr == 255 && shade.tg == 255 && shade.tb == 255;
-    const ImageSpanFn span = PickImageSpan(p.blend, filtered, white);
+    const int mode = BlendIndex(p.blend);
+    std::uint32_t texels[Chunk];
     int y0, y1;
     CoveredRows(map, 0, height_, y0, y1);
     RowSpan s;
-    for (int y = y0; y < y1; ++y)
-      if (CoveredSpan(map, y, 0, width_, s)) span(&back_[size_t(y) * width_], s, img, shade);
+    for (int y = y0; y < y1; ++y) {
+      if (!CoveredSpan(map, y, 0, width_, s)) continue;
+      std::uint32_t* row = &back_[size_t(y) * width_];
+      for (int k = 0; k < s.x1 - s.x0; k += Chunk) {
+        const int n = std::min(Chunk, s.x1 - s.x0 - k);
+        if (filtered) FetchBilinear(img, s, k, n, texels);
+        else FetchNearest(img, s, k, n, texels);
+        BlendRow(mode, row + s.x0 + k, texels, n, shade);
+      }
+    }
   }
 
   void FillBox(const Placement& where, bool ellipse, const DrawParams& p) override {
     FixedMap map;
     if (back_.empty() || !PrepareFixedMap(where, map)) return;
     const Shade shade = MakeShade(p);
-    const std::uint32_t rgb = Tint(0xFFFFFFu, shade);
-    const std::uint32_t w = Weight(255, shade.alpha);
-    const ConstantSpanFn fill = PickConstantSpan(p.blend);
+    const int mode = BlendIndex(p.blend);
     int y0, y1;
     CoveredRows(map, 0, height_, y0, y1);
     RowSpan s;
     for (int y = y0; y < y1; ++y) {
       if (!CoveredSpan(map, y, 0, width_, s)) continue;
       if (ellipse && !NarrowToEllipse(s)) continue;
-      fill(&back_[size_t(y) * width_], s.x0, s.x1, rgb, w);
+      FillRow(mode, &back_[size_t(y) * width_] + s.x0, s.x1 - s.x0, shade);
     }
   }
 
   void Plot(int x, int y, const DrawParams& p) override {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    const Shade shade = MakeShade(p);
-    PickConstantSpan(p.blend)(&back_[size_t(y) * width_], x, x + 1, Tint(0xFFFFFFu, shade),
-                              Weight(255, shade.alpha));
+    FillRow(BlendIndex(p.blend), &back_[size_t(y) * width_ + x], 1, MakeShade(p));
+  }
+
+  void DrawLine(int x0, int y0, int x1, int y1, bool includeEnd, const DrawParams& p) override {
+    const FillColour colour = MakeFillColour(MakeShade(p));
+    const int mode = BlendIndex(p.blend);
+    WalkLine(x0, y0, x1, y1, includeEnd, [&](int x, int y) {
+      if (x >= 0 && y >= 0 && x < width_ && y < height_) PutFill(mode, back_[size_t(y) * width_ + x], colour);
+    });
   }
 
   void Present(bool) override {
@@ -195,29 +150,12 @@ class Software final : public Renderer {
     if (window_) window_->PresentPixels(front_.data(), width_, height_);
   }
 
-  bool ReadBack(std::uint32_t* pixels, int width, int height) override {
-    return Copy(back_, pixels, width, height);
-  }
+  bool ReadBack(std::uint32_t* pixels, int width, int height) override { return Copy(back_, pixels, width, height); }
   bool ReadShown(std::uint32_t* pixels, int width, int height) override {
     return Copy(front_, pixels, width, height);
   }
 
  private:
-  // An ellipse covers one run of each row of its box: trim both ends.
-  static bool NarrowToEllipse(RowSpan& s) {
-    while (s.x0 < s.x1 && !InsideUnitEllipse(s.u, s.v)) {
-      ++s.x0;
-      s.u += s.du;
-      s.v += s.dv;
-    }
-    std::int64_t n = s.x1 - 1 - s.x0;
-    while (s.x1 > s.x0 && !InsideUnitEllipse(s.u + n * s.du, s.v + n * s.dv)) {
-      --s.x1;
-      --n;
-    }
-    return s.x0 < s.x1;
-  }
-
   bool Copy(const std::vector<std::uint32_t>& from, std::uint32_t* to, int width, int height) const {
     if (from.empty() || width != width_ || height != height_) return false;
     std::memcpy(to, from.data(), from.size() * sizeof(std::uint32_t));

@@ -1,0 +1,205 @@
+#include "platform/blend_row.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+//---- one pixel (the reference; also the tail of every row) -------------------
+
+// a * b / 255, rounded, for bytes a and b.
+inline std::uint32_t MulDiv255(std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+inline std::uint32_t Tint(std::uint32_t texel, const Shade& s) {
+  if (s.white) return texel & 0xFFFFFFu;
+  return (MulDiv255((texel >> 16) & 255, s.tr) << 16) | (MulDiv255((texel >> 8) & 255, s.tg) << 8) |
+         MulDiv255(texel & 255, s.tb);
+}
+
+// Coverage weight 0..256 of a texel alpha under the drawing alpha.
+inline std::uint32_t Weight(std::uint32_t texelAlpha, std::uint32_t drawAlpha) {
+  const std::uint32_t a = (texelAlpha * drawAlpha) >> 8;
+  return a + (a >> 7);
+}
+
+inline std::uint32_t Mix(std::uint32_t src, std::uint32_t dst, std::uint32_t w) {
+  const std::uint32_t iw = 256 - w;
+  const std::uint32_t rb = (((src & 0xFF00FFu) * w + (dst & 0xFF00FFu) * iw) >> 8) & 0xFF00FFu;
+  const std::uint32_t g = (((src & 0xFF00u) * w + (dst & 0xFF00u) * iw) >> 8) & 0xFF00u;
+  return Opaque | rb | g;
+}
+
+inline std::uint32_t AddSaturated(std::uint32_t src, std::uint32_t dst, std::uint32_t w) {
+  std::uint32_t rb = (dst & 0xFF00FFu) + ((((src & 0xFF00FFu) * w) >> 8) & 0xFF00FFu);
+  std::uint32_t g = (dst & 0xFF00u) + ((((src & 0xFF00u) * w) >> 8) & 0xFF00u);
+  const std::uint32_t rbOver = rb & 0x01000100u;
+  rb = (rb | (rbOver - (rbOver >> 8))) & 0xFF00FFu;
+  g = (g | (g & 0x10000u ? 0xFF00u : 0u)) & 0xFF00u;
+  return Opaque | rb | g;
+}
+
+inline void PutWeighted(int mode, std::uint32_t& dst, std::uint32_t rgb, std::uint32_t w) {
+  switch (mode) {
+    case 0: dst = Opaque | rgb; break;
+    case 1: if (w >= 128) dst = Opaque | rgb; break;
+    case 2: if (w == 256) dst = Opaque | rgb; else if (w) dst = Mix(rgb, dst, w); break;
+    default: if (w) dst = AddSaturated(rgb, dst, w); break;
+  }
+}
+
+inline void PutPixel(int mode, std::uint32_t& dst, std::uint32_t texel, const Shade& shade) {
+  PutWeighted(mode, dst, Tint(texel, shade), Weight(texel >> 24, shade.alpha));
+}
+
+#if defined(__SSE2__)
+
+//---- four pixels at a time ---------------------------------------------------
+// Each pixel is widened to four 16-bit lanes (b, g, r, a); every product
+// below stays under 65536, so the lanes hold exactly the one-pixel results.
+
+struct Lanes {
+  __m128i zero, tint, alpha, c256, c127, opaque;
+  explicit Lanes(const Shade& s)
+      : zero(_mm_setzero_si128()),
+        tint(_mm_set_epi16(255, short(s.tr), short(s.tg), short(s.tb), 255, short(s.tr), short(s.tg), short(s.tb))),
+        alpha(_mm_set1_epi16(short(s.alpha))),
+        c256(_mm_set1_epi16(256)),
+        c127(_mm_set1_epi16(127)),
+        opaque(_mm_set1_epi32(int(Opaque))) {}
+};
+
+inline __m128i MulDiv255x8(__m128i a, __m128i b) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+inline __m128i WeightX8(__m128i texel, const Lanes& l) {
+  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(texel, 0xFF), 0xFF);
+  a = _mm_srli_epi16(_mm_mullo_epi16(a, l.alpha), 8);
+  return _mm_add_epi16(a, _mm_srli_epi16(a, 7));
+}
+
+template <int Mode, bool White>
+inline __m128i Blend4(__m128i s, __m128i d, const Lanes& l) {
+  __m128i slo = _mm_unpacklo_epi8(s, l.zero), shi = _mm_unpackhi_epi8(s, l.zero);
+  if (!White) {
+    slo = MulDiv255x8(slo, l.tint);
+    shi = MulDiv255x8(shi, l.tint);
+  }
+  if (Mode == 0) return _mm_or_si128(_mm_packus_epi16(slo, shi), l.opaque);
+  const __m128i wlo = WeightX8(slo, l), whi = WeightX8(shi, l);
+  if (Mode == 1) {
+    const __m128i keep = _mm_packs_epi16(_mm_cmpgt_epi16(wlo, l.c127), _mm_cmpgt_epi16(whi, l.c127));
+    const __m128i src = _mm_or_si128(_mm_packus_epi16(slo, shi), l.opaque);
+    return _mm_or_si128(_mm_and_si128(keep, src), _mm_andnot_si128(keep, d));
+  }
+  if (Mode == 2) {
+    const __m128i dlo = _mm_unpacklo_epi8(d, l.zero), dhi = _mm_unpackhi_epi8(d, l.zero);
+    const __m128i lo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(slo, wlo), _mm_mullo_epi16(dlo, _mm_sub_epi16(l.c256, wlo))), 8);
+    const __m128i hi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(shi, whi), _mm_mullo_epi16(dhi, _mm_sub_epi16(l.c256, whi))), 8);
+    return _mm_or_si128(_mm_packus_epi16(lo, hi), l.opaque);
+  }
+  const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(slo, wlo), 8);
+  const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(shi, whi), 8);
+  return _mm_or_si128(_mm_adds_epu8(d, _mm_packus_epi16(lo, hi)), l.opaque);
+}
+
+// Which of four texels are fully opaque (bit set per pixel) and which fully clear.
+inline int OpaqueMask(__m128i s, __m128i alphaByte) {
+  return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(s, alphaByte), alphaByte)));
+}
+inline int ClearMask(__m128i s, __m128i alphaByte, __m128i zero) {
+  return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(s, alphaByte), zero)));
+}
+
+template <int Mode, bool White>
+int BlendRow4(std::uint32_t* dst, const std::uint32_t* src, int n, const Shade& shade) {
+  const Lanes l(shade);
+  const __m128i alphaByte = l.opaque;
+  // Whole groups of opaque or clear texels skip the blending arithmetic:
+  // at full drawing alpha the first simply replace (but add, in additive
+  // mode), the second leave the frame alone.
+  const bool shortcuts = Mode >= 1 && shade.alpha == 256;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (shortcuts) {
+      if (ClearMask(s, alphaByte, l.zero) == 15) continue;
+      if (White && Mode != 3 && OpaqueMask(s, alphaByte) == 15) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+        continue;
+      }
+    }
+    const __m128i d = Mode == 0 ? l.zero : _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Blend4<Mode, White>(s, d, l));
+  }
+  return i;
+}
+
+using Row4 = int (*)(std::uint32_t*, const std::uint32_t*, int, const Shade&);
+
+int BlendRowSimd(int mode, std::uint32_t* dst, const std::uint32_t* src, int n, const Shade& shade) {
+  static const Row4 table[4][2] = {{BlendRow4<0, false>, BlendRow4<0, true>},
+                                   {BlendRow4<1, false>, BlendRow4<1, true>},
+                                   {BlendRow4<2, false>, BlendRow4<2, true>},
+                                   {BlendRow4<3, false>, BlendRow4<3, true>}};
+  return table[mode & 3][shade.white](dst, src, n, shade);
+}
+
+// A constant source: the per-pixel products are worked out once.
+int FillRowSimd(int mode, std::uint32_t* dst, int n, const Shade& shade) {
+  const std::uint32_t rgb = Tint(0xFFFFFFFFu, shade), w = Weight(255, shade.alpha);
+  const __m128i opaque = _mm_set1_epi32(int(Opaque));
+  const __m128i src = _mm_set1_epi32(int(Opaque | rgb));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wide = _mm_unpacklo_epi8(src, zero);
+  const __m128i sw = _mm_mullo_epi16(wide, _mm_set1_epi16(short(w)));
+  const __m128i iw = _mm_set1_epi16(short(256 - w));
+  const __m128i added = _mm_packus_epi16(_mm_srli_epi16(sw, 8), _mm_srli_epi16(sw, 8));
+  if (mode == 1 && w < 128) return n; // nothing passes the test
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+    if (mode <= 1) {
+      _mm_storeu_si128(p, src);
+      continue;
+    }
+    const __m128i d = _mm_loadu_si128(p);
+    if (mode == 2) {
+      const __m128i lo = _mm_srli_epi16(_mm_add_epi16(sw, _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), iw)), 8);
+      const __m128i hi = _mm_srli_epi16(_mm_add_epi16(sw, _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), iw)), 8);
+      _mm_storeu_si128(p, _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    } else {
+      _mm_storeu_si128(p, _mm_or_si128(_mm_adds_epu8(d, added), opaque));
+    }
+  }
+  return i;
+}
+
+#else
+
+int BlendRowSimd(int, std::uint32_t*, const std::uint32_t*, int, const Shade&) { return 0; }
+int FillRowSimd(int, std::uint32_t*, int, const Shade&) { return 0; }
+
+#endif
+
+} // namespace
+
+void BlendRow(int mode, std::uint32_t* dst, const std::uint32_t* src, int n, const Shade& shade) {
+  for (int i = BlendRowSimd(mode, dst, src, n, shade); i < n; ++i) PutPixel(mode, dst[i], src[i], shade);
+}
+
+void FillRow(int mode, std::uint32_t* dst, int n, const Shade& shade) {
+  for (int i = FillRowSimd(mode, dst, n, shade); i < n; ++i) PutPixel(mode, dst[i], 0xFFFFFFFFu, shade);
+}
+
+FillColour MakeFillColour(const Shade& shade) {
+  return FillColour{Tint(0xFFFFFFFFu, shade), Weight(255, shade.alpha)};
+}
+
+void PutFill(int mode, std::uint32_t& dst, const FillColour& colour) { PutWeighted(mode, dst, colour.rgb, colour.weight); }

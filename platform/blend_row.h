@@ -1,0 +1,28 @@
+// The software renderer's colour stage: texels tinted by the drawing colour,
+// weighted by their alpha times the drawing alpha, and blended onto a row of
+// the frame. All arithmetic is on bytes and gives the same result with or
+// without SIMD (SSE2 where the compiler offers it).
+#pragma once
+#include <cstdint>
+
+constexpr std::uint32_t Opaque = 0xFF000000u;
+
+struct Shade {
+  std::uint32_t tr = 255, tg = 255, tb = 255; // tint 0..255
+  std::uint32_t alpha = 256;                  // 0..256
+  bool white = true;                          // tint (255, 255, 255)
+};
+
+// Blend modes by index: 0 solid, 1 alpha test, 2 translucent, 3 additive.
+// src holds n texels (0xAARRGGBB) for dst[0..n).
+void BlendRow(int mode, std::uint32_t* dst, const std::uint32_t* src, int n, const Shade& shade);
+// The same for n pixels of an opaque white texel: filled shapes, lines, points.
+void FillRow(int mode, std::uint32_t* dst, int n, const Shade& shade);
+
+// One pixel of an opaque white texel, with the colour worked out once for
+// many single pixels (lines).
+struct FillColour {
+  std::uint32_t rgb = 0, weight = 0;
+};
+FillColour MakeFillColour(const Shade& shade);
+void PutFill(int mode, std::uint32_t& dst, const FillColour& colour);

@@ -1,0 +1,384 @@
+// The worst-case frame of the game replayed as a draw list: background,
+// terrain and foreground tiles, fog, 1000 explosion ellipses, a full-screen
+// flash, 499 rain lines, the HUD and text. Replayed through
+//   (a) our software renderer (the headless backend's renderer),
+//   (b) SDL2's own software renderer with the same textures, colour and
+//       alpha modulation, rotation and blend modes (ellipses as a scaled
+//       circle texture, the best SDL offers),
+//   (c) our OpenGL renderer (offscreen Mesa), timing the calling thread's CPU.
+// Prints milliseconds per frame, frames per second and the ratio of (a) to (b).
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/images.h"
+#include "platform/runtime.h"
+#include <SDL.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+  int width, height, flags;
+  std::vector<std::uint32_t> pixels;
+};
+
+enum class Op { Image, Rect, Ellipse, Line, Text };
+
+struct DrawOp {
+  Op op;
+  int picture = 0;
+  double x = 0, y = 0, w = 0, h = 0, rotation = 0, sx = 1, sy = 1;
+  int r = 255, g = 255, b = 255;
+  double alpha = 1;
+  int blend = BlendTranslucent;
+  std::string text;
+};
+
+struct Lcg {
+  std::uint32_t s = 12345;
+  double Next(double n) {
+    s = s * 1664525u + 1013904223u;
+    return (s >> 8) / double(1 << 24) * n;
+  }
+};
+
+Picture MakePicture(int w, int h, int flags, bool holes, std::uint32_t seed) {
+  Picture p{w, h, flags, std::vector<std::uint32_t>(size_t(w) * h)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t v = std::uint32_t(x * 7 + y * 13) * 2654435761u ^ seed;
+      std::uint32_t c = 0xFF000000u | (v & 0x7F7F7F) | 0x202020;
+      if (holes && ((x / 16 + y / 16 + int(seed)) % 3 == 0)) c = 0xFF000000u; // mask colour
+      p.pixels[size_t(y) * w + x] = c;
+    }
+  return p;
+}
+
+Picture MakeCircle(int size) {
+  Picture p{size, size, ImageFlagMasked, std::vector<std::uint32_t>(size_t(size) * size)};
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const double dx = x + 0.5 - size / 2.0, dy = y + 0.5 - size / 2.0;
+      p.pixels[size_t(y) * size + x] = dx * dx + dy * dy < size * size / 4.0 ? 0xFFFFFFFFu : 0u;
+    }
+  return p;
+}
+
+enum PictureIndex { Background, Terrain = 3, Foreground = 6, Fog = 9, Hud, Ship, Flyer, Portrait, Bubble, Circle, Count };
+
+std::vector<Picture> MakePictures() {
+  std::vector<Picture> p(Count);
+  for (int i = 0; i < 3; ++i) {
+    p[Background + i] = MakePicture(1024, 768, ImageFlagDynamic, false, 11 + i);
+    p[Terrain + i] = MakePicture(1024, 768, ImageFlagMasked, true, 21 + i);
+    p[Foreground + i] = MakePicture(1024, 768, ImageFlagMasked, true, 31 + i);
+  }
+  p[Fog] = MakePicture(1024, 768, ImageFlagDynamic, false, 41);
+  p[Hud] = MakePicture(1024, 40, ImageFlagDynamic, false, 51);
+  p[Ship] = MakePicture(64, 64, ImageFlagMasked, true, 61);
+  p[Flyer] = MakePicture(64, 48, ImageFlagDynamic, false, 71);
+  p[Portrait] = MakePicture(128, 128, ImageFlagMasked, false, 81);
+  p[Bubble] = MakePicture(900, 100, ImageFlagDynamic, false, 91);
+  p[Circle] = MakeCircle(64);
+  return p;
+}
+
+DrawOp Image(int pic, double x, double y, double alpha = 1, double rot = 0, double sx = 1, double sy = 1) {
+  DrawOp d{};
+  d.op = Op::Image;
+  d.picture = pic;
+  d.x = x;
+  d.y = y;
+  d.alpha = alpha;
+  d.rotation = rot;
+  d.sx = sx;
+  d.sy = sy;
+  return d;
+}
+
+DrawOp Shape(Op op, double x, double y, double w, double h, int r, int g, int b, double alpha, int blend) {
+  DrawOp d{};
+  d.op = op;
+  d.x = x; d.y = y; d.w = w; d.h = h;
+  d.r = r; d.g = g; d.b = b;
+  d.alpha = alpha;
+  d.blend = blend;
+  return d;
+}
+
+DrawOp Text(const std::string& s, double x, double y, double scale, int r, int g, int b) {
+  DrawOp d{};
+  d.op = Op::Text;
+  d.text = s;
+  d.x = x; d.y = y; d.sx = d.sy = scale;
+  d.r = r; d.g = g; d.b = b;
+  return d;
+}
+
+std::vector<DrawOp> WorstCaseFrame() {
+  Lcg rnd;
+  std::vector<DrawOp> ops;
+  for (int i = 0; i < 3; ++i) { // background, scrolled and slightly scaled
+    DrawOp d = Image(Background + i, 300 + i * 1024, 384, 1, 0, 1.003, 1.003);
+    d.r = 200; d.g = 190; d.b = 170;
+    ops.push_back(d);
+  }
+  for (int i = 0; i < 3; ++i) ops.push_back(Image(Terrain + i, 200 + i * 1024, 400));
+  ops.push_back(Image(Ship, 512, 384, 1, 12, 1, 1));
+  for (int i = 0; i < 8; ++i) ops.push_back(Image(Flyer, 100 + i * 110, 200 + i * 30, 1, i * 20, 1, 1));
+  for (int i = 0; i < 3; ++i) ops.push_back(Image(Foreground + i, 700 + i * 1024, 420));
+  ops.push_back(Image(Fog, 512, 384, 0.5));
+  for (int i = 0; i < 1000; ++i) {
+    const double size = 4 + rnd.Next(40);
+    ops.push_back(Shape(Op::Ellipse, 312 + rnd.Next(400) - size / 2, 184 + rnd.Next(400) - size / 2, size, size,
+                        255, int(100 + rnd.Next(155)), int(rnd.Next(80)), 0.3 + rnd.Next(0.7),
+                        i % 2 ? BlendAdditive : BlendTranslucent));
+  }
+  ops.push_back(Shape(Op::Rect, 0, 0, 1024, 768, 255, 255, 255, 0.6, BlendTranslucent)); // the flash
+  ops.push_back(Shape(Op::Rect, 0, 0, 1024, 768, 20, 20, 100, 0.1, BlendTranslucent));   // rain tint
+  for (int i = 0; i < 499; ++i) {
+    const double x = rnd.Next(1024), y = rnd.Next(900) - 200;
+    ops.push_back(Shape(Op::Line, x, y, 20, 170, 200, 200, 200, rnd.Next(0.5), BlendTranslucent));
+  }
+  ops.push_back(Image(Hud, 512, 20));
+  ops.push_back(Shape(Op::Rect, 254, 10, 202, 23, 35, 220, 0, 1, BlendTranslucent));
+  ops.push_back(Text("FROM", 620, 8, 2, 255, 255, 0));
+  ops.push_back(Text("4", 700, 9, 2, 255, 255, 0));
+  ops.push_back(Text("123456", 895, 9, 2, 100, 255, 100));
+  ops.push_back(Text("9", 80, 9, 2, 0, 0, 255));
+  ops.push_back(Image(Portrait, 940, 680));
+  ops.push_back(Image(Bubble, 440, 740));
+  ops.push_back(Text(std::string(80, 'x').replace(0, 30, "Bring the crate to platform 3!"), 80, 732, 1, 255, 255, 255));
+  return ops;
+}
+
+//---- (a) and (c): through our drawing layer ---------------------------------
+
+void ReplayOurs(const std::vector<DrawOp>& ops, const std::vector<TImage>& images) {
+  for (const DrawOp& d : ops) {
+    SetDrawColor(d.r, d.g, d.b);
+    SetDrawAlpha(d.alpha);
+    SetDrawBlend(d.blend);
+    SetDrawRotation(d.rotation);
+    SetDrawScale(d.sx, d.sy);
+    switch (d.op) {
+      case Op::Image: RenderImage(images[size_t(d.picture)], d.x, d.y, 0); break;
+      case Op::Rect: RenderRect(d.x, d.y, d.w, d.h); break;
+      case Op::Ellipse: RenderEllipse(d.x, d.y, d.w, d.h); break;
+      case Op::Line: RenderLine(d.x, d.y, d.x + d.w, d.y + d.h, 1); break;
+      case Op::Text: RenderText(d.text, d.x, d.y); break;
+    }
+  }
+}
+
+std::vector<TImage> LoadOurs(const std::vector<Picture>& pictures) {
+  SetAutoCenterImages(1);
+  std::vector<TImage> images;
+  for (const Picture& p : pictures) images.push_back(ImageFromPixels(p.width, p.height, p.pixels.data(), p.flags));
+  return images;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+double TimeSoftware(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
+  UseHeadlessBackend();
+  ModuleInit();
+  SelectRenderer(GetDirect3D7Renderer(), 2);
+  OpenDisplay(1024, 768, 32, 60, 0);
+  const std::vector<TImage> images = LoadOurs(pictures);
+  ReplayOurs(ops, images); // warm up
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) {
+    ClearDrawBuffer();
+    ReplayOurs(ops, images);
+  }
+  const double perFrame = Seconds(std::chrono::steady_clock::now() - start) / frames;
+  CloseDisplay();
+  return perFrame;
+}
+
+double TimeOpenGL(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  UseSdlBackend();
+  ModuleInit();
+  SelectRenderer(GetOpenGLRenderer(), 2);
+  OpenDisplay(1024, 768, 32, 60, 0);
+  if (!DisplayUsesOpenGL()) {
+    CloseDisplay();
+    return -1;
+  }
+  const std::vector<TImage> images = LoadOurs(pictures);
+  ReplayOurs(ops, images);
+  FlipBuffers(0);
+  double cpu = 0;
+  for (int i = 0; i < frames; ++i) {
+    const double t0 = ThreadCpuSeconds();
+    ClearDrawBuffer();
+    ReplayOurs(ops, images);
+    FlipBuffers(0);
+    cpu += ThreadCpuSeconds() - t0;
+  }
+  CloseDisplay();
+  return cpu / frames;
+}
+
+//---- (b): SDL2's software renderer ------------------------------------------
+
+SDL_BlendMode SdlBlend(int blend) {
+  if (blend == BlendAdditive) return SDL_BLENDMODE_ADD;
+  if (blend == BlendSolid) return SDL_BLENDMODE_NONE;
+  return SDL_BLENDMODE_BLEND;
+}
+
+struct SdlScene {
+  SDL_Surface* target = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::vector<SDL_Texture*> textures;
+  SDL_Texture* font = nullptr;
+};
+
+SDL_Texture* SdlTexture(SDL_Renderer* r, const Picture& p) {
+  std::vector<std::uint32_t> px = p.pixels;
+  if (p.flags & ImageFlagMasked)
+    for (std::uint32_t& c : px)
+      if ((c & 0xFFFFFF) == 0) c = 0;
+  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+  SDL_UpdateTexture(t, nullptr, px.data(), p.width * 4);
+  return t;
+}
+
+void SdlImage(SdlScene& s, SDL_Texture* t, int w, int h, const DrawOp& d) {
+  SDL_SetTextureColorMod(t, Uint8(d.r), Uint8(d.g), Uint8(d.b));
+  SDL_SetTextureAlphaMod(t, Uint8(std::lround(d.alpha * 255)));
+  SDL_SetTextureBlendMode(t, SdlBlend(d.blend));
+  const float dw = float(w * std::fabs(d.sx)), dh = float(h * std::fabs(d.sy));
+  const SDL_FRect dst{float(d.x) - dw / 2, float(d.y) - dh / 2, dw, dh};
+  const int flip = (d.sx < 0 ? SDL_FLIP_HORIZONTAL : 0) | (d.sy < 0 ? SDL_FLIP_VERTICAL : 0);
+  SDL_RenderCopyExF(s.renderer, t, nullptr, &dst, d.rotation, nullptr, SDL_RendererFlip(flip));
+}
+
+void ReplaySdl(SdlScene& s, const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures) {
+  for (const DrawOp& d : ops) {
+    switch (d.op) {
+      case Op::Image:
+        SdlImage(s, s.textures[size_t(d.picture)], pictures[size_t(d.picture)].width,
+                 pictures[size_t(d.picture)].height, d);
+        break;
+      case Op::Ellipse: {
+        DrawOp c = d;
+        c.x = d.x + d.w / 2;
+        c.y = d.y + d.h / 2;
+        c.sx = d.w / 64;
+        c.sy = d.h / 64;
+        SdlImage(s, s.textures[Circle], 64, 64, c);
+        break;
+      }
+      case Op::Rect:
+      case Op::Line: {
+        SDL_SetRenderDrawBlendMode(s.renderer, SdlBlend(d.blend));
+        SDL_SetRenderDrawColor(s.renderer, Uint8(d.r), Uint8(d.g), Uint8(d.b), Uint8(std::lround(d.alpha * 255)));
+        if (d.op == Op::Rect) {
+          const SDL_FRect r{float(d.x), float(d.y), float(d.w), float(d.h)};
+          SDL_RenderFillRectF(s.renderer, &r);
+        } else {
+          SDL_RenderDrawLineF(s.renderer, float(d.x), float(d.y), float(d.x + d.w), float(d.y + d.h));
+        }
+        break;
+      }
+      case Op::Text:
+        SDL_SetTextureColorMod(s.font, Uint8(d.r), Uint8(d.g), Uint8(d.b));
+        SDL_SetTextureBlendMode(s.font, SDL_BLENDMODE_BLEND);
+        for (size_t i = 0; i < d.text.size(); ++i) {
+          const unsigned char c = static_cast<unsigned char>(d.text[i]);
+          const SDL_Rect src{c * 8, 0, 8, 14};
+          const SDL_FRect dst{float(d.x + i * 8 * d.sx), float(d.y), float(8 * d.sx), float(14 * d.sy)};
+          SDL_RenderCopyF(s.renderer, s.font, &src, &dst);
+        }
+        break;
+    }
+  }
+}
+
+double TimeSdl(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
+  SdlScene s;
+  s.target = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_ARGB8888);
+  s.renderer = SDL_CreateSoftwareRenderer(s.target);
+  if (!s.renderer) return -1;
+  for (const Picture& p : pictures) s.textures.push_back(SdlTexture(s.renderer, p));
+  s.font = SdlTexture(s.renderer, MakePicture(256 * 8, 14, ImageFlagMasked, true, 99));
+  ReplaySdl(s, ops, pictures);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) {
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+    ReplaySdl(s, ops, pictures);
+  }
+  SDL_RenderFlush(s.renderer);
+  const double perFrame = Seconds(std::chrono::steady_clock::now() - start) / frames;
+  for (SDL_Texture* t : s.textures) SDL_DestroyTexture(t);
+  SDL_DestroyTexture(s.font);
+  SDL_DestroyRenderer(s.renderer);
+  SDL_FreeSurface(s.target);
+  return perFrame;
+}
+
+// Where our software renderer spends the frame, by kind of drawing call.
+void BreakDown(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
+  UseHeadlessBackend();
+  ModuleInit();
+  SelectRenderer(GetDirect3D7Renderer(), 2);
+  OpenDisplay(1024, 768, 32, 60, 0);
+  const std::vector<TImage> images = LoadOurs(pictures);
+  const char* names[5] = {"pictures", "rectangles", "ellipses", "lines", "text"};
+  for (int kind = 0; kind < 5; ++kind) {
+    std::vector<DrawOp> some;
+    for (const DrawOp& d : ops)
+      if (int(d.op) == kind) some.push_back(d);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) ReplayOurs(some, images);
+    std::printf("    (a) %-12s %7.3f ms/frame (%zu calls)\n", names[kind],
+                Seconds(std::chrono::steady_clock::now() - start) / frames * 1e3, some.size());
+  }
+  CloseDisplay();
+}
+
+void Report(const char* what, double seconds) {
+  if (seconds < 0) {
+    std::printf("%-44s unavailable\n", what);
+    return;
+  }
+  std::printf("%-44s %8.3f ms/frame %9.1f fps\n", what, seconds * 1e3, 1.0 / seconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+  const std::vector<Picture> pictures = MakePictures();
+  const std::vector<DrawOp> ops = WorstCaseFrame();
+  std::printf("worst-case frame: %zu drawing calls, %d frames each\n", ops.size(), frames);
+  // A second argument names the one renderer to time ("ours", "sdl", "gl"),
+  // for profiling.
+  const std::string only = argc > 2 ? argv[2] : "";
+  const double ours = only.empty() || only == "ours" ? TimeSoftware(ops, pictures, frames) : -1;
+  const double sdl = only.empty() || only == "sdl" ? TimeSdl(ops, pictures, frames) : -1;
+  const double gl = only.empty() || only == "gl" ? TimeOpenGL(ops, pictures, frames) : -1;
+  Report("(a) our software renderer", ours);
+  if (ours > 0) BreakDown(ops, pictures, frames);
+  Report("(b) SDL2 software renderer", sdl);
+  Report("(c) our OpenGL renderer, calling thread CPU", gl);
+  if (ours > 0 && sdl > 0) std::printf("ratio (a) over (b): %.2fx faster\n", sdl / ours);
+  std::printf("targets: (a) under 4 ms, at least 1.5x (b); (c) under 1 ms\n");
+  return 0;
+}

@@ -1,0 +1,46 @@
+// The four-pixels-at-a-time blending gives exactly what the one-pixel path
+// gives, for every blend mode, tint and alpha, also across the shortcuts
+// for fully opaque and fully clear texels.
+#include "platform/blend_row.h"
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint32_t> Texels(std::mt19937& rng, int n) {
+  std::vector<std::uint32_t> v(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    std::uint32_t t = rng();
+    const int kind = int(rng() % 4); // runs of opaque and clear texels too
+    if (kind == 0) t |= 0xFF000000u;
+    if (kind == 1) t &= 0x00FFFFFFu;
+    v[size_t(i)] = t;
+  }
+  return v;
+}
+
+TEST(BlendRow, WideAndSinglePixelPathsAgree) {
+  std::mt19937 rng(7);
+  const Shade shades[] = {Shade{}, Shade{255, 255, 255, 128, true}, Shade{200, 40, 0, 256, false},
+                          Shade{10, 255, 90, 77, false}, Shade{255, 255, 255, 0, true}};
+  for (int mode = 0; mode < 4; ++mode)
+    for (const Shade& shade : shades)
+      for (int run = 0; run < 20; ++run) {
+        const int n = 1 + int(rng() % 40);
+        const std::vector<std::uint32_t> src = Texels(rng, n);
+        std::vector<std::uint32_t> wide(size_t(n)), single;
+        for (auto& d : wide) d = 0xFF000000u | (rng() & 0xFFFFFF);
+        single = wide;
+        BlendRow(mode, wide.data(), src.data(), n, shade);
+        for (int i = 0; i < n; ++i) BlendRow(mode, &single[size_t(i)], &src[size_t(i)], 1, shade);
+        ASSERT_EQ(wide, single) << "mode " << mode << " alpha " << shade.alpha;
+        for (auto& d : wide) d = 0xFF000000u | (rng() & 0xFFFFFF);
+        single = wide;
+        FillRow(mode, wide.data(), n, shade);
+        for (int i = 0; i < n; ++i) FillRow(mode, &single[size_t(i)], 1, shade);
+        ASSERT_EQ(wide, single) << "fill, mode " << mode << " alpha " << shade.alpha;
+      }
+}
+
+} // namespace
