@@ -9,7 +9,7 @@
 namespace {
 
 std::vector<std::uint32_t> Texels(std::mt19937& rng, int n) {
-  std::vector<std::uint32_t> v(size_t(n));
+  std::vector<std::uint32_t> v(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     std::uint32_t t = rng();
     const int kind = int(rng() % 4); // runs of opaque and clear texels too
@@ -29,7 +29,7 @@ TEST(BlendRow, WideAndSinglePixelPathsAgree) {
       for (int run = 0; run < 20; ++run) {
         const int n = 1 + int(rng() % 40);
         const std::vector<std::uint32_t> src = Texels(rng, n);
-        std::vector<std::uint32_t> wide(size_t(n)), single;
+        std::vector<std::uint32_t> wide(static_cast<size_t>(n)), single;
         for (auto& d : wide) d = 0xFF000000u | (rng() & 0xFFFFFF);
         single = wide;
         BlendRow(mode, wide.data(), src.data(), n, shade);
