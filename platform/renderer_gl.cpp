@@ -24,25 +24,32 @@ attribute vec2 aPos;
 attribute vec2 aUv;
 attribute vec4 aColor;
 attribute float aKind;
+attribute float aMode;
 uniform vec2 uScreen;
 varying vec2 vUv;
 varying vec4 vColor;
 varying float vKind;
+varying float vMode;
 void main() {
   gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, aPos.y / uScreen.y * 2.0 - 1.0, 0.0, 1.0);
   vUv = aUv;
   vColor = aColor;
   vKind = aKind;
+  vMode = aMode;
 }
 )";
 
 // Kind 0: textured; 1: solid; 2: the ellipse filling the unit box.
+// Every blend mode goes through the one blend function
+// src + dst * (1 - src alpha), with the source premultiplied here: so the
+// mode can change from one quad to the next without breaking the batch.
+// Mode 0 solid, 1 alpha test, 3 translucent, 4 additive.
 const char* FragmentShader = R"(#version 120
 uniform sampler2D uTexture;
-uniform int uAlphaTest;
 varying vec2 vUv;
 varying vec4 vColor;
 varying float vKind;
+varying float vMode;
 void main() {
   vec4 c = vColor;
   if (vKind < 0.5) {
@@ -51,13 +58,21 @@ void main() {
     vec2 d = vUv - vec2(0.5);
     if (dot(d, d) >= 0.25) discard;
   }
-  if (uAlphaTest == 1 && c.a < 0.5) discard;
-  gl_FragColor = c;
+  if (vMode < 0.5) {
+    gl_FragColor = vec4(c.rgb, 1.0);
+  } else if (vMode < 1.5) {
+    if (c.a < 0.5) discard;
+    gl_FragColor = vec4(c.rgb, 1.0);
+  } else if (vMode < 3.5) {
+    gl_FragColor = vec4(c.rgb * c.a, c.a);
+  } else {
+    gl_FragColor = vec4(c.rgb * c.a, 0.0);
+  }
 }
 )";
 
-enum Attribute { AttrPos, AttrUv, AttrColor, AttrKind };
-constexpr int FloatsPerVertex = 9;
+enum Attribute { AttrPos, AttrUv, AttrColor, AttrKind, AttrMode };
+constexpr int FloatsPerVertex = 10;
 constexpr std::uint32_t GlyphSerialBase = 0xFFFFFF00u;
 constexpr int AtlasColumns = 256;
 
@@ -221,6 +236,7 @@ class OpenGL final : public Renderer {
     gl_.BindAttribLocation(program_, AttrUv, "aUv");
     gl_.BindAttribLocation(program_, AttrColor, "aColor");
     gl_.BindAttribLocation(program_, AttrKind, "aKind");
+    gl_.BindAttribLocation(program_, AttrMode, "aMode");
     gl_.LinkProgram(program_);
     gl_.DeleteShader(vs);
     gl_.DeleteShader(fs);
@@ -230,7 +246,8 @@ class OpenGL final : public Renderer {
     gl_.UseProgram(program_);
     gl_.Uniform2f(gl_.GetUniformLocation(program_, "uScreen"), float(width_), float(height_));
     gl_.Uniform1i(gl_.GetUniformLocation(program_, "uTexture"), 0);
-    alphaTestUniform_ = gl_.GetUniformLocation(program_, "uAlphaTest");
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     SetUpVertexArrays();
     glViewport(0, 0, width_, height_);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); // the frame stays opaque
@@ -246,9 +263,9 @@ class OpenGL final : public Renderer {
     gl_.GenBuffers(1, &buffer_);
     gl_.BindBuffer(GL_ARRAY_BUFFER, buffer_);
     const GLsizei stride = FloatsPerVertex * sizeof(float);
-    const int sizes[4] = {2, 2, 4, 1};
+    const int sizes[5] = {2, 2, 4, 1, 1};
     size_t offset = 0;
-    for (int a = 0; a < 4; ++a) {
+    for (int a = 0; a < 5; ++a) {
       gl_.EnableVertexAttribArray(GLuint(a));
       gl_.VertexAttribPointer(GLuint(a), sizes[a], GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(offset * sizeof(float)));
@@ -293,28 +310,36 @@ class OpenGL final : public Renderer {
   }
 
   // Starts or continues a batch; texture 0 joins any batch.
-  void Begin(int blend, GLuint texture, GLenum primitive = GL_TRIANGLES) {
-    const int mode = blend == BlendMultiply ? BlendTranslucent : blend;
-    if (mode != batchBlend_ || primitive != batchPrimitive_ || (texture && batchTexture_ && texture != batchTexture_))
-      Flush();
-    batchBlend_ = mode;
+  void Begin(int, GLuint texture, GLenum primitive = GL_TRIANGLES) {
+    if (primitive != batchPrimitive_ || (texture && batchTexture_ && texture != batchTexture_)) Flush();
     batchPrimitive_ = primitive;
     if (texture) batchTexture_ = texture;
   }
 
+  static float ModeOf(int blend) {
+    switch (blend) {
+      case BlendSolid: return 0;
+      case BlendAlphaTest: return 1;
+      case BlendAdditive: return 4;
+      default: return 3; // translucent, and multiply drawn as translucent
+    }
+  }
+
   void AddVertex(double x, double y, float u, float v, const DrawParams& d, float kind) {
     const float a = std::clamp(d.alpha, 0, 256) / 256.0f;
-    const float vertex[FloatsPerVertex] = {float(x), float(y), u, v, d.r / 255.0f, d.g / 255.0f, d.b / 255.0f, a, kind};
+    const float vertex[FloatsPerVertex] = {float(x), float(y), u, v, d.r / 255.0f, d.g / 255.0f, d.b / 255.0f,
+                                           a, kind, ModeOf(d.blend)};
     batch_.insert(batch_.end(), vertex, vertex + FloatsPerVertex);
   }
 
   void AddQuad(const Placement& p, float u0, float u1, const DrawParams& d, float kind, float nudgeV = 0) {
     const float r = d.r / 255.0f, g = d.g / 255.0f, b = d.b / 255.0f;
     const float a = std::clamp(d.alpha, 0, 256) / 256.0f;
+    const float mode = ModeOf(d.blend);
     auto corner = [&](double cu, double cv, float tu, float tv) {
       const float v[FloatsPerVertex] = {
           float(p.originX + p.axisUX * cu * p.width + p.axisVX * cv * p.height),
-          float(p.originY + p.axisUY * cu * p.width + p.axisVY * cv * p.height), tu, tv, r, g, b, a, kind};
+          float(p.originY + p.axisUY * cu * p.width + p.axisVY * cv * p.height), tu, tv, r, g, b, a, kind, mode};
       batch_.insert(batch_.end(), v, v + FloatsPerVertex);
     };
     const float v0 = nudgeV, v1 = 1 + nudgeV;
@@ -326,22 +351,8 @@ class OpenGL final : public Renderer {
     corner(0, 1, u0, v1);
   }
 
-  void ApplyBlend(int mode) {
-    gl_.Uniform1i(alphaTestUniform_, mode == BlendAlphaTest ? 1 : 0);
-    if (mode == BlendTranslucent) {
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else if (mode == BlendAdditive) {
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    } else {
-      glDisable(GL_BLEND);
-    }
-  }
-
   void Flush() {
     if (batch_.empty()) return;
-    ApplyBlend(batchBlend_);
     glBindTexture(GL_TEXTURE_2D, batchTexture_ ? batchTexture_ : atlas_);
     gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_.size() * sizeof(float)), batch_.data(), GL_STREAM_DRAW);
     glDrawArrays(batchPrimitive_, 0, GLsizei(batch_.size() / FloatsPerVertex));
@@ -379,10 +390,8 @@ class OpenGL final : public Renderer {
   int width_ = 0, height_ = 0;
   Target back_, shown_;
   GLuint program_ = 0, buffer_ = 0, atlas_ = 0;
-  GLint alphaTestUniform_ = -1;
   std::unordered_map<std::uint64_t, GLuint> textures_;
   std::vector<float> batch_;
-  int batchBlend_ = -1;
   GLenum batchPrimitive_ = GL_TRIANGLES;
   GLuint batchTexture_ = 0;
 };

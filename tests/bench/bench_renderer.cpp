@@ -334,10 +334,14 @@ double TimeSdl(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictu
 }
 
 // Where our software renderer spends the frame, by kind of drawing call.
-void BreakDown(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
-  UseHeadlessBackend();
+void BreakDown(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames, bool gl) {
+  if (gl) {
+    UseSdlBackend();
+  } else {
+    UseHeadlessBackend();
+  }
   ModuleInit();
-  SelectRenderer(GetDirect3D7Renderer(), 2);
+  SelectRenderer(gl ? GetOpenGLRenderer() : GetDirect3D7Renderer(), 2);
   OpenDisplay(1024, 768, 32, 60, 0);
   const std::vector<TImage> images = LoadOurs(pictures);
   const char* names[5] = {"pictures", "rectangles", "ellipses", "lines", "text"};
@@ -345,10 +349,13 @@ void BreakDown(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictu
     std::vector<DrawOp> some;
     for (const DrawOp& d : ops)
       if (int(d.op) == kind) some.push_back(d);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) ReplayOurs(some, images);
-    std::printf("    (a) %-12s %7.3f ms/frame (%zu calls)\n", names[kind],
-                Seconds(std::chrono::steady_clock::now() - start) / frames * 1e3, some.size());
+    const double t0 = ThreadCpuSeconds();
+    for (int i = 0; i < frames; ++i) {
+      ReplayOurs(some, images);
+      if (gl) FlipBuffers(0);
+    }
+    std::printf("    %s %-12s %7.3f ms/frame (%zu calls)\n", gl ? "(c)" : "(a)", names[kind],
+                (ThreadCpuSeconds() - t0) / frames * 1e3, some.size());
   }
   CloseDisplay();
 }
@@ -375,9 +382,10 @@ int main(int argc, char** argv) {
   const double sdl = only.empty() || only == "sdl" ? TimeSdl(ops, pictures, frames) : -1;
   const double gl = only.empty() || only == "gl" ? TimeOpenGL(ops, pictures, frames) : -1;
   Report("(a) our software renderer", ours);
-  if (ours > 0) BreakDown(ops, pictures, frames);
+  if (ours > 0) BreakDown(ops, pictures, frames, false);
   Report("(b) SDL2 software renderer", sdl);
   Report("(c) our OpenGL renderer, calling thread CPU", gl);
+  if (gl > 0) BreakDown(ops, pictures, frames, true);
   if (ours > 0 && sdl > 0) std::printf("ratio (a) over (b): %.2fx faster\n", sdl / ours);
   std::printf("targets: (a) under 4 ms, at least 1.5x (b); (c) under 1 ms\n");
   return 0;
