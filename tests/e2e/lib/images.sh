@@ -14,10 +14,13 @@ expected_screen() {
     -gravity center -compose over -composite -alpha off "$2"
 }
 
-# differing_pixels <a> <b>: how many pixels differ.
+# differing_pixels <a> <b>: how many pixels differ. (compare exits with 1
+# when the images differ, so its output, not its status, tells an error.)
 differing_pixels() {
-  "$IM_COMPARE" -metric AE -fuzz "$FUZZ" "$1" "$2" null: 2>&1 >/dev/null |
-    awk '{ printf "%d\n", $1 + 0 }'
+  local n
+  n=$("$IM_COMPARE" -metric AE -fuzz "$FUZZ" "$1" "$2" null: 2>&1 >/dev/null)
+  [[ "$n" =~ ^[0-9.e+]+$ ]] || { echo "compare $1 $2: $n" >&2; return 1; }
+  awk -v n="$n" 'BEGIN { printf "%d\n", n }'
 }
 
 # diff_fraction <a> <b>: the share of the screen's pixels that differ (0 to 1).

@@ -76,17 +76,16 @@ wait_for_screen() {
   return 1
 }
 
-# wait_exit <pid> <timeout s>: waits for the program (a child of this shell)
-# to end and prints its exit code; fails on timeout.
+# wait_exit <pid> <timeout s>: waits for the program (a child of this shell,
+# so not from a subshell) to end and sets EXIT_CODE; fails on timeout.
 wait_exit() {
   local pid=$1 limit=$(($(date +%s) + $2))
   while alive "$pid"; do
     [ "$(date +%s)" -lt "$limit" ] || return 1
     sleep 0.5
   done
-  local rc=0
-  wait "$pid" || rc=$?
-  echo "$rc"
+  EXIT_CODE=0
+  wait "$pid" || EXIT_CODE=$?
 }
 
 # stop_program <pid>: ends a program that the run started and that is still
