@@ -1,6 +1,7 @@
 // Speed of the main road, headless with the software renderer: the CPU time
-// of one PlayFrame over a piloted play of level 0 and of level 7 (world 3,
-// rain and fog), and the time of each world's WorldLoad.
+// of one PlayFrame over a piloted play of level 0 and of the weather levels
+// 7 (rain and fog), 2 (storm) and 5 (snow and fog), and the time of each
+// world's WorldLoad.
 #include "game/game_main.h"
 #include "game/world_load.h"
 #include "platform/display.h"
@@ -95,13 +96,29 @@ int main() {
   NewGame(*game);
   game->soundEnabled = 1;
 
-  for (int world = 1; world <= 3; ++world)
-    std::printf("WorldLoad of world %d                wall %.1f ms\n", world, LoadWorld(*game, world));
+  for (int round = 1; round <= 2; ++round)
+    for (int world = 1; world <= 3; ++world)
+      std::printf("WorldLoad of world %d, round %d       wall %.1f ms\n", world, round,
+                  LoadWorld(*game, world));
+  double start = WallMilliseconds();
+  LoadManifestPictures(game->assets);
+  double pictures = WallMilliseconds() - start;
+  start = WallMilliseconds();
+  LoadManifestSounds(game->assets);
+  double sounds = WallMilliseconds() - start;
+  start = WallMilliseconds();
+  ApplyWorldDef(*game);
+  std::printf("  of which: common pictures %.1f ms, sounds %.1f ms, world pictures %.1f ms\n", pictures,
+              sounds, WallMilliseconds() - start);
 
   LoadWorld(*game, 1);
   Report("PlayFrame, level 0 (world 1)", PlayTimes(*game, 0));
   LoadWorld(*game, 3);
   Report("PlayFrame, level 7 (rain and fog)", PlayTimes(*game, 7));
+  LoadWorld(*game, 1);
+  Report("PlayFrame, level 2 (storm)", PlayTimes(*game, 2));
+  LoadWorld(*game, 2);
+  Report("PlayFrame, level 5 (snow and fog)", PlayTimes(*game, 5));
   CloseDisplay();
   return 0;
 }
