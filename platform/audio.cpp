@@ -7,6 +7,7 @@
 
 #include "platform/audio_decode.h"
 #include "platform/audio_mixer.h"
+#include "platform/audio_songs.h"
 #include "platform/backend.h"
 
 #include <sys/stat.h>
@@ -18,12 +19,15 @@
 
 namespace {
 
-using SoundPtr = std::shared_ptr<const PcmSound>;
+using SoundPtr = SoundBufferPtr;
+using SongPtr = std::shared_ptr<CompressedSong>;
 
 constexpr int kSilentRate = 44100; // the rate the mixer keeps time at without a device
 
+// An effect is decoded at load; a song stays compressed until played.
 struct ClipRecord {
-  SoundPtr sound;
+  SoundPtr effect;
+  SongPtr song;
   bool loop = false;
 };
 
@@ -43,10 +47,11 @@ struct RetiredSound {
   std::uint64_t freeAfterCommand;
 };
 
-// Decoded files are shared between clips of the same unchanged file, so
+// Loaded files are shared between clips of the same unchanged file, so
 // loading a world again does not decode (and hold) every sound twice.
 struct CachedSound {
-  std::weak_ptr<const PcmSound> sound;
+  std::weak_ptr<SoundBuffer> effect;
+  std::weak_ptr<CompressedSong> song;
   long long size = 0;
   long long modified = 0;
 };
@@ -164,14 +169,24 @@ void Stop(AudioState& a, ChannelRecord& c) {
   GoIdle(a, c);
 }
 
+SoundPtr SamplesOf(AudioState& a, const ClipRecord& clip) {
+  if (clip.effect) return clip.effect;
+  // Without a device the song is decoded here and now, so what MixAudio
+  // gives does not depend on a thread's timing.
+  bool inBackground = a.device.rate.load(std::memory_order_relaxed) > 0;
+  return clip.song ? SongSamples(*clip.song, inBackground) : nullptr;
+}
+
 void Start(AudioState& a, ChannelRecord& c, const ClipRecord* clip, bool paused) {
   Stop(a, c); // what the channel played is replaced
-  if (!clip || !clip->sound) return;
+  if (!clip) return;
+  SoundPtr samples = SamplesOf(a, *clip);
+  if (!samples) return;
   c.voice = a.mixer.AcquireVoice();
   if (c.voice < 0) return;
   c.generation = a.nextGeneration++;
   if (a.nextGeneration == 0) a.nextGeneration = 1; // 0 means "never ended"
-  c.sound = clip->sound;
+  c.sound = std::move(samples);
   c.loop = clip->loop;
   c.state = paused ? ChannelState::Paused : ChannelState::Playing;
   MixerCommand command;
@@ -179,8 +194,7 @@ void Start(AudioState& a, ChannelRecord& c, const ClipRecord* clip, bool paused)
   command.paused = paused;
   command.voice = c.voice;
   command.generation = c.generation;
-  command.sound = MixerSound{c.sound->samples.data(), c.sound->frames, c.sound->channels,
-                             c.sound->rate, c.loop};
+  command.sound = c.sound->ToMixer(c.loop);
   a.mixer.Send(command);
 }
 
@@ -239,19 +253,33 @@ TAudioChannel NewChannel(AudioState& a) {
 //------------------------------------------------------------------------------
 // Loading
 
-SoundPtr LoadSound(AudioState& a, const String& path) {
+bool SameFile(const CachedSound& cached, const struct stat& info) {
+  return cached.size == info.st_size && cached.modified == info.st_mtime;
+}
+
+ClipRecord LoadSound(AudioState& a, const String& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
   CachedSound& cached = a.cache[path];
-  SoundPtr sound = cached.sound.lock();
-  if (sound && cached.size == info.st_size && cached.modified == info.st_mtime) return sound;
-  auto decoded = std::make_shared<PcmSound>();
-  if (!DecodeSoundFile(path, *decoded)) {
-    a.cache.erase(path);
-    return nullptr;
+  if (SameFile(cached, info)) {
+    ClipRecord shared{cached.effect.lock(), cached.song.lock(), false};
+    if (shared.effect || shared.song) return shared;
   }
-  cached = CachedSound{decoded, info.st_size, info.st_mtime};
-  return decoded;
+  ClipRecord clip;
+  std::vector<std::uint8_t> bytes;
+  PcmSound pcm;
+  if (ReadSoundFileBytes(path, bytes)) {
+    if (IsOggFile(bytes))
+      clip.song = SongFromBytes(std::move(bytes));
+    else if (DecodeWav(bytes.data(), bytes.size(), pcm))
+      clip.effect = BufferFromPcm(std::move(pcm));
+  }
+  if (!clip.effect && !clip.song) {
+    a.cache.erase(path);
+    return {};
+  }
+  cached = CachedSound{clip.effect, clip.song, info.st_size, info.st_mtime};
+  return clip;
 }
 
 } // namespace
@@ -261,10 +289,11 @@ SoundPtr LoadSound(AudioState& a, const String& path) {
 
 TAudioClip AudioClipFromFile(const String& path, int loop) {
   AudioState& a = Service();
-  SoundPtr sound = LoadSound(a, path);
-  if (!sound) return NullObject;
+  ClipRecord clip = LoadSound(a, path);
+  if (!clip.effect && !clip.song) return NullObject;
+  clip.loop = loop != 0;
   ObjectHandle handle = a.nextHandle++;
-  a.clips[handle] = ClipRecord{std::move(sound), loop != 0};
+  a.clips[handle] = std::move(clip);
   return handle;
 }
 

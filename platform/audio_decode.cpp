@@ -84,6 +84,20 @@ int MemorySeek(void* source, ogg_int64_t offset, int whence) {
 
 long MemoryTell(void* source) { return long(static_cast<MemoryReader*>(source)->position); }
 
+// Opens the stream and checks that it is one we can play.
+bool OpenVorbis(MemoryReader& reader, OggVorbis_File& file, int& channels, int& rate) {
+  ov_callbacks callbacks{MemoryRead, MemorySeek, nullptr, MemoryTell};
+  if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0) return false;
+  vorbis_info* info = ov_info(&file, -1);
+  if (info && info->channels >= 1 && info->channels <= 2 && info->rate >= 1000 && info->rate <= 384000) {
+    channels = info->channels;
+    rate = int(info->rate);
+    return true;
+  }
+  ov_clear(&file);
+  return false;
+}
+
 bool ReadVorbisSamples(OggVorbis_File& file, int channels, PcmSound& out) {
   char buffer[8192];
   int section = 0;
@@ -155,17 +169,9 @@ bool DecodeOggVorbis(const std::uint8_t* data, std::size_t size, PcmSound& out) 
   out = PcmSound{};
   if (!data || size == 0) return false;
   MemoryReader reader{data, size, 0};
-  ov_callbacks callbacks{MemoryRead, MemorySeek, nullptr, MemoryTell};
   OggVorbis_File file;
-  if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0) return false;
-  vorbis_info* info = ov_info(&file, -1);
-  bool ok = info && info->channels >= 1 && info->channels <= 2 && info->rate >= 1000 &&
-            info->rate <= 384000;
-  if (ok) {
-    out.channels = info->channels;
-    out.rate = int(info->rate);
-    ok = ReadVorbisSamples(file, out.channels, out);
-  }
+  if (!OpenVorbis(reader, file, out.channels, out.rate)) return false;
+  bool ok = ReadVorbisSamples(file, out.channels, out);
   ov_clear(&file);
   out.frames = ok ? std::int64_t(out.samples.size()) / out.channels : 0;
   if (!ok || out.frames == 0) {
@@ -174,6 +180,53 @@ bool DecodeOggVorbis(const std::uint8_t* data, std::size_t size, PcmSound& out) 
   }
   out.samples.shrink_to_fit();
   return true;
+}
+
+bool ProbeOggVorbis(const std::uint8_t* data, std::size_t size, PcmSound& layout) {
+  layout = PcmSound{};
+  if (!data || size == 0) return false;
+  MemoryReader reader{data, size, 0};
+  OggVorbis_File file;
+  if (!OpenVorbis(reader, file, layout.channels, layout.rate)) return false;
+  ogg_int64_t frames = ov_pcm_total(&file, -1);
+  ov_clear(&file);
+  if (frames <= 0 || frames > kMaxSoundFrames) {
+    layout = PcmSound{};
+    return false;
+  }
+  layout.frames = frames;
+  return true;
+}
+
+std::int64_t DecodeOggVorbisInto(const std::uint8_t* data, std::size_t size, std::int16_t* out,
+                                 std::int64_t capacity, int channels,
+                                 const std::function<void(std::int64_t)>& progress) {
+  MemoryReader reader{data, size, 0};
+  OggVorbis_File file;
+  int streamChannels = 0, rate = 0;
+  if (!data || !OpenVorbis(reader, file, streamChannels, rate)) return 0;
+  std::int64_t done = 0;
+  int section = 0;
+  while (streamChannels == channels && done < capacity) {
+    long bytes = long(std::min<std::int64_t>(capacity - done, 2048) * channels * 2);
+    long got = ov_read(&file, reinterpret_cast<char*>(out + done * channels), int(bytes), 0, 2, 1, &section);
+    if (got == OV_HOLE) continue;
+    if (got <= 0) break;
+    vorbis_info* info = ov_info(&file, -1);
+    if (!info || info->channels != channels) break; // a chained stream changed shape
+    done += got / (2 * channels);
+    if (progress) progress(done);
+  }
+  ov_clear(&file);
+  return done;
+}
+
+bool IsOggFile(const std::vector<std::uint8_t>& bytes) {
+  return bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0;
+}
+
+bool ReadSoundFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  return ReadWholeFile(path, bytes);
 }
 
 bool DecodeSoundFile(const std::string& path, PcmSound& out) {

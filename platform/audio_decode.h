@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,15 @@ bool DecodeWav(const std::uint8_t* data, std::size_t size, PcmSound& out);
 bool DecodeOggVorbis(const std::uint8_t* data, std::size_t size, PcmSound& out);
 // Reads the file and picks the decoder by its leading bytes ("RIFF", "OggS").
 bool DecodeSoundFile(const std::string& path, PcmSound& out);
+
+// Songs stay compressed until they are played; these decode them in pieces.
+bool IsOggFile(const std::vector<std::uint8_t>& bytes);
+bool ReadSoundFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes);
+// Checks the stream's headers and reads its layout and length.
+bool ProbeOggVorbis(const std::uint8_t* data, std::size_t size, PcmSound& layout); // samples stay empty
+// Decodes up to `capacity` frames into `out`, calling `progress` with the
+// frames done so far after each piece. Returns the frames decoded: fewer than
+// the probed length when the stream is damaged part of the way.
+std::int64_t DecodeOggVorbisInto(const std::uint8_t* data, std::size_t size, std::int16_t* out,
+                                 std::int64_t capacity, int channels,
+                                 const std::function<void(std::int64_t)>& progress);

@@ -10,16 +10,25 @@
 //
 // Voices read samples by raw pointer; the producer must keep a sound's samples
 // alive until CommandsApplied() has passed the command that replaced or
-// stopped it.
+// stopped it. A sound still being decoded plays as far as it is ready; a
+// voice that catches up with its decoder waits for it, silently.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+// How much of a sound that is still being decoded may be played. Written by
+// the decoder (ready first, then complete), read by the mixer.
+struct MixerProgress {
+  std::atomic<std::int64_t> ready{0}; // frames decoded so far
+  std::atomic<bool> complete{false};  // ready is the sound's final length
+};
+
 struct MixerSound {
   const std::int16_t* samples = nullptr; // interleaved
-  std::int64_t frames = 0;
+  std::int64_t frames = 0;               // frames, or room for them while decoding
+  const MixerProgress* progress = nullptr; // null: all `frames` are ready
   int channels = 1; // 1 or 2
   int rate = 44100;
   bool loop = false;

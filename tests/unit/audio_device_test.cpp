@@ -53,6 +53,8 @@ TEST_F(AudioDeviceTest, OneShotEndsWhileTheDevicePlays) {
   TAudioChannel channel = PlayClip(clip, NullObject);
   EXPECT_EQ(IsPlaybackActive(channel), 1);
   EXPECT_TRUE(WithinSeconds(5, [&] { return IsPlaybackActive(channel) == 0; }));
+  TAudioChannel song = PlayClip(AudioClipFromFile(WriteFile("song.ogg", OggSine(4410, 44100, 2)), 0), NullObject);
+  EXPECT_TRUE(WithinSeconds(5, [&] { return IsPlaybackActive(song) == 0; }));
   TAudioChannel looping = PlayClip(AudioClipFromFile(WriteFile("loop.wav", Wav16({1, 2, 3}, 1, 44100)), 1), NullObject);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(IsPlaybackActive(looping), 1);
@@ -62,17 +64,20 @@ TEST_F(AudioDeviceTest, OneShotEndsWhileTheDevicePlays) {
 // the sanitizers catch any sample read after it was freed.
 TEST_F(AudioDeviceTest, ChurnWhileTheCallbackMixes) {
   Bytes wav = Wav16(std::vector<std::int16_t>(64, 3000), 2, 22050);
+  Bytes ogg = OggSine(2205, 22050, 2);
   std::vector<TAudioChannel> channels;
   for (int i = 0; i < 12; ++i) channels.push_back(CreateAudioChannel());
   for (int round = 0; round < 400; ++round) {
-    TAudioClip clip = AudioClipFromFile(WriteFile("churn" + std::to_string(round % 3) + ".wav", wav), round % 2);
+    // Songs are decoded in the background while they play and get dropped.
+    TAudioClip clip = round % 4 == 0 ? AudioClipFromFile(WriteFile("churn.ogg", ogg), round % 8 == 0)
+                                     : AudioClipFromFile(WriteFile("churn" + std::to_string(round % 3) + ".wav", wav), round % 2);
     for (std::size_t c = 0; c < channels.size(); ++c) {
       if ((round + int(c)) % 3 == 0) PlayClip(clip, channels[c]);
       if ((round + int(c)) % 5 == 0) StopPlayback(channels[c]);
       if ((round + int(c)) % 7 == 0) PausePlayback(channels[c]);
       if ((round + int(c)) % 11 == 0) ResumePlayback(channels[c]);
     }
-    PlayClip(clip, NullObject);
+    ReleaseAudioChannel(PlayClip(clip, NullObject)); // as the explosion does
     ReleaseAudioClip(clip);
     if (round % 50 == 0) {
       ReleaseAudioChannel(channels[0]);

@@ -1,6 +1,7 @@
 // The mixer's output checked sample by sample through MixAudio, and the
 // command queue when no consumer runs for a long time.
 #include "platform/audio.h"
+#include "platform/audio_decode.h"
 #include "platform/audio_mixer.h"
 #include "platform/headless.h"
 #include "tests/unit/audio_fixtures.h"
@@ -116,6 +117,48 @@ TEST_F(AudioMixerTest, PausedVoiceKeepsItsPlace) {
   EXPECT_EQ(Mix(3)[0], 0);
   ResumePlayback(channel);
   EXPECT_EQ(Mix(1)[0], 3);
+}
+
+TEST_F(AudioMixerTest, SongPlaysAsDecodedAndEndsAfterItsLength) {
+  Bytes song = OggSine(3000, 44100, 2);
+  PcmSound expected;
+  ASSERT_TRUE(DecodeOggVorbis(song.data(), song.size(), expected));
+  TAudioChannel channel = PlayClip(AudioClipFromFile(WriteFile("song.ogg", song), 0), NullObject);
+  std::vector<std::int16_t> out = Mix(2999);
+  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], expected.samples[i]) << i;
+  EXPECT_EQ(IsPlaybackActive(channel), 1);
+  Mix(1);
+  EXPECT_EQ(IsPlaybackActive(channel), 0);
+}
+
+// A voice that catches up with its decoder waits there, silently, and goes
+// on from the same frame once more samples are ready.
+TEST(MixerProgressTest, VoiceWaitsForItsDecoder) {
+  Mixer mixer;
+  std::vector<std::int16_t> samples(300);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::int16_t(i + 1);
+  MixerProgress progress;
+  progress.ready = 100;
+  MixerCommand play;
+  play.op = MixerOp::Play;
+  play.voice = mixer.AcquireVoice();
+  play.generation = 1;
+  play.sound.samples = samples.data();
+  play.sound.frames = 300;
+  play.sound.progress = &progress;
+  mixer.Send(play);
+  std::vector<std::int16_t> out(2 * 150);
+  mixer.Render(out.data(), 150, 44100);
+  EXPECT_EQ(out[2 * 99], 100);
+  EXPECT_EQ(out[2 * 100], 0);
+  EXPECT_FALSE(mixer.VoiceEnded(play.voice, 1));
+  // The decoder finishes short of the room it was given: 250 frames.
+  progress.ready = 250;
+  progress.complete = true;
+  mixer.Render(out.data(), 150, 44100);
+  EXPECT_EQ(out[0], 101);
+  EXPECT_EQ(out[2 * 149], 250);
+  EXPECT_TRUE(mixer.VoiceEnded(play.voice, 1));
 }
 
 TEST(MixerQueue, ProducerAppliesTheBacklogWhenNoConsumerRuns) {
