@@ -112,12 +112,23 @@ void MeasureWorldMemory() {
   }
   long before = ResidentKilobytes();
   int loaded = 0;
+  std::vector<TAudioClip> clips;
   for (int pass = 0; pass < 2; ++pass) { // a second WorldLoad loads them all again
-    for (const char* name : kWorldSounds) loaded += AudioClipFromFile(folder + name, 0) != NullObject;
+    clips.clear();
+    for (const char* name : kWorldSounds) clips.push_back(AudioClipFromFile(folder + name, 0));
+    for (TAudioClip clip : clips) loaded += clip != NullObject;
     std::printf("memory: after WorldLoad %d, %d of %d sounds loaded, resident %.1f MB (sounds added %.1f MB)\n",
                 pass + 1, loaded, (pass + 1) * int(std::size(kWorldSounds)), ResidentKilobytes() / 1024.0,
                 (ResidentKilobytes() - before) / 1024.0);
   }
+  // Songs are decoded when played: the world song cued, the level jingle
+  // and the title song playing is the most a game holds decoded at once.
+  CueClip(clips[19], NullObject);
+  PlayClip(clips[15], NullObject);
+  PlayClip(clips[0], NullObject);
+  std::printf("memory: with the world song cued and two songs playing, resident %.1f MB (sounds %.1f MB)\n",
+              ResidentKilobytes() / 1024.0, (ResidentKilobytes() - before) / 1024.0);
+  AudioModuleInit();
 }
 
 } // namespace
