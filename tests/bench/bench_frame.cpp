@@ -81,6 +81,28 @@ void Report(const char* name, std::vector<double> times) {
               sum / times.size());
 }
 
+double ResidentMegabytes() {
+  long pages = 0, resident = 0;
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return resident * (sysconf(_SC_PAGESIZE) / 1024.0) / 1024.0;
+}
+
+// Every pass and every world load replaces what the last one loaded; the
+// memory must not grow with the number of games played.
+void ReportMemoryOverManyLoads(Game& game) {
+  LoadWorld(game, 1);
+  double before = ResidentMegabytes();
+  for (int load = 0; load < 12; ++load) {
+    LoadTitleAssets(game);
+    LoadWorld(game, load % 3 + 1);
+  }
+  std::printf("Resident memory over 12 more world loads: %.1f MB -> %.1f MB\n", before,
+              ResidentMegabytes());
+}
+
 } // namespace
 
 int main() {
@@ -110,6 +132,8 @@ int main() {
   ApplyWorldDef(*game);
   std::printf("  of which: common pictures %.1f ms, sounds %.1f ms, world pictures %.1f ms\n", pictures,
               sounds, WallMilliseconds() - start);
+
+  ReportMemoryOverManyLoads(*game);
 
   LoadWorld(*game, 1);
   Report("PlayFrame, level 0 (world 1)", PlayTimes(*game, 0));
