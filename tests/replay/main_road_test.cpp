@@ -156,6 +156,41 @@ TEST(MainRoad, ThePilotFliesLevel0ToItsEnd) {
   std::printf("pilot: level 0 in %d frames\n%s", end->framesShown, trace.c_str());
 }
 
+// With no key pressed the ship falls from its start height onto the ground
+// and bounces there again and again.
+TEST(MainRoad, FallingOntoTheGroundCostsTenAtATimeOnlyOutsideInvulnerability) {
+  auto folder = MakeTestGameFolder("main_road_fall", TestScores());
+  struct Hit {
+    int frame, health, hitSecond;
+    float liftSpeed;
+  };
+  std::vector<Hit> hits;
+  int lastHealth = 100;
+  bool bounced = true;
+  ReplayOptions options = Options(folder, {{0, KeyEnter, true}, {1, KeyEnter, false}}, 1200);
+  options.observer = [&](int frame, const Game* game) {
+    if (!game || game->state != GameState::PlayLoop) return;
+    if (game->ship.health < lastHealth)
+      hits.push_back({frame, game->ship.health, game->ship.hitSecond, game->ship.liftSpeed});
+    // Every crash frame, whether it cost health or not, leaves the ship rising.
+    if (game->ship.liftSpeed == 1.0f) bounced = bounced && game->ship.invulnerable == 1;
+    lastHealth = game->ship.health;
+  };
+  ReplayResult result = RunReplay(options);
+  EXPECT_EQ(result.error, "");
+  ASSERT_GE(hits.size(), 2u) << result.stateDump;
+  EXPECT_TRUE(bounced);
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    SCOPED_TRACE(hits[i].frame);
+    EXPECT_EQ(hits[i].health, 90 - 10 * static_cast<int>(i));
+    EXPECT_FLOAT_EQ(hits[i].liftSpeed, 1.0f);
+    // The shield lasts until the job's seconds pass the hit's second by more than one.
+    if (i == 0) continue;
+    EXPECT_GE(hits[i].hitSecond - hits[i - 1].hitSecond, 2);
+    EXPECT_GE(hits[i].frame - hits[i - 1].frame, 60);
+  }
+}
+
 //----------------------------------------------------------------------------
 // Bad input
 
