@@ -30,8 +30,12 @@ PROGRAMS=(${E2E_PROGRAMS:-cargo_flight_gl cargo_flight_d3d7})
 GAME="$BUILD/game"
 ART="$BUILD/e2e-artifacts"
 AUDIO_TOOL="$BUILD/tests/audio_level"
-PLAYER_KEYS=(f l y 9)      # letters in rising order, then the digit: the order
-PLAYER_NAME=FLY9           # the game appends them even when two land in one pass
+# Letters in rising order, then the digit: the order in which the game appends
+# keys that land in one pass. The first is held long enough for the X server
+# to auto-repeat it, which must still type one letter.
+HELD_KEY=f
+PLAYER_KEYS=(l y 9)
+PLAYER_NAME=FLY9
 FATAL_MESSAGE='Läskiks meni! :^('
 SLOW=${E2E_SCREEN_TIMEOUT:-300}                  # seconds allowed for any one screen to appear
 
@@ -148,6 +152,7 @@ enter_name() {
     check_fail "$PROG: the name entry screen never appeared after Escape (last screen: $out/name-entry-timeout.png)"
     return 1
   }
+  hold "$HELD_KEY" 1.5
   press "${PLAYER_KEYS[@]}"
   sleep 0.5
   shot "$out/name-typed.png"

@@ -86,7 +86,7 @@ check_scores_file() {
   [ -z "$shape" ] || check_fail "$label: scores.txt after the game: $shape"
   entry=$(scores_entry_of "$after" "$name")
   if [ -z "$entry" ]; then
-    check_fail "$label: the name $name is not in scores.txt after the game (every score of 0 or more places in the starting table)"
+    check_fail "$label: the name $name is not in scores.txt after the game (every score of 0 or more places in the starting table; a held key that typed more than one letter would also explain it); names now in the file that were not before: $(comm -13 <(LC_ALL=C sed -n '2~2p' "$before" | LC_ALL=C sort) <(LC_ALL=C sed -n '2~2p' "$after" | LC_ALL=C sort) | tr -d '\r' | tr '\n' ' ')"
     return
   fi
   read -r SCORE SLOT <<<"$entry"
