@@ -130,8 +130,12 @@ int BlendRow4(std::uint32_t* dst, const std::uint32_t* src, int n, const Shade& 
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     if (shortcuts) {
       if (ClearMask(s, alphaByte, l.zero) == 15) continue;
-      if (White && Mode != 3 && OpaqueMask(s, alphaByte) == 15) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+      if (Mode != 3 && OpaqueMask(s, alphaByte) == 15) {
+        __m128i out = s;
+        if (!White)
+          out = _mm_packus_epi16(MulDiv255x8(_mm_unpacklo_epi8(s, l.zero), l.tint),
+                                 MulDiv255x8(_mm_unpackhi_epi8(s, l.zero), l.tint));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
         continue;
       }
     }

@@ -37,15 +37,18 @@ int BlendIndex(int blend) {
 
 //---- fetching ----------------------------------------------------------------
 
+// The texels of a run drawn at scale 1 and not turned lie side by side in
+// the picture: they are blended straight from it.
+const std::uint32_t* DirectTexels(const ImageData& img, const RowSpan& s) {
+  if (s.dv != 0 || s.du != FixOne) return nullptr;
+  return &img.pixels[size_t(s.v >> FixBits) * img.width + size_t(s.u >> FixBits)];
+}
+
 // Nearest texels of n pixels of a span, starting k pixels into it.
 void FetchNearest(const ImageData& img, const RowSpan& s, int k, int n, std::uint32_t* out) {
   std::int64_t u = s.u + k * s.du, v = s.v + k * s.dv;
   if (s.dv == 0) { // not turned: the whole run reads one picture row
     const std::uint32_t* row = &img.pixels[size_t(v >> FixBits) * img.width];
-    if (s.du == FixOne) {
-      std::memcpy(out, row + (u >> FixBits), size_t(n) * 4);
-      return;
-    }
     for (int i = 0; i < n; ++i, u += s.du) out[i] = row[u >> FixBits];
     return;
   }
@@ -108,6 +111,11 @@ class Software final : public Renderer {
     for (int y = y0; y < y1; ++y) {
       if (!CoveredSpan(map, y, 0, width_, s)) continue;
       std::uint32_t* row = &back_[size_t(y) * width_];
+      const std::uint32_t* direct = filtered ? nullptr : DirectTexels(img, s);
+      if (direct) {
+        BlendRow(mode, row + s.x0, direct, s.x1 - s.x0, shade);
+        continue;
+      }
       for (int k = 0; k < s.x1 - s.x0; k += Chunk) {
         const int n = std::min(Chunk, s.x1 - s.x0 - k);
         if (filtered) FetchBilinear(img, s, k, n, texels);

@@ -10,9 +10,10 @@ namespace {
 
 std::vector<std::uint32_t> Texels(std::mt19937& rng, int n) {
   std::vector<std::uint32_t> v(static_cast<size_t>(n));
+  int kind = 0;
   for (int i = 0; i < n; ++i) {
+    if (i % 4 == 0) kind = int(rng() % 4); // runs of opaque and of clear texels too
     std::uint32_t t = rng();
-    const int kind = int(rng() % 4); // runs of opaque and clear texels too
     if (kind == 0) t |= 0xFF000000u;
     if (kind == 1) t &= 0x00FFFFFFu;
     v[size_t(i)] = t;
