@@ -6,13 +6,14 @@
 //       alpha modulation, rotation and blend modes (ellipses as a scaled
 //       circle texture, the best SDL offers),
 //   (c) our OpenGL renderer (offscreen Mesa), timing the calling thread's CPU.
-// Prints milliseconds per frame, frames per second and the ratio of (a) to (b).
+// Prints milliseconds of the drawing thread's CPU time per frame (so other
+// work on the machine does not count), frames per second at that rate, and
+// the ratio of (a) to (b).
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/images.h"
 #include "platform/runtime.h"
 #include <SDL.h>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -183,7 +184,6 @@ std::vector<TImage> LoadOurs(const std::vector<Picture>& pictures) {
   return images;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 double ThreadCpuSeconds() {
   timespec t{};
@@ -198,12 +198,12 @@ double TimeSoftware(const std::vector<DrawOp>& ops, const std::vector<Picture>& 
   OpenDisplay(1024, 768, 32, 60, 0);
   const std::vector<TImage> images = LoadOurs(pictures);
   ReplayOurs(ops, images); // warm up
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadCpuSeconds();
   for (int i = 0; i < frames; ++i) {
     ClearDrawBuffer();
     ReplayOurs(ops, images);
   }
-  const double perFrame = Seconds(std::chrono::steady_clock::now() - start) / frames;
+  const double perFrame = (ThreadCpuSeconds() - start) / frames;
   CloseDisplay();
   return perFrame;
 }
@@ -318,14 +318,14 @@ double TimeSdl(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictu
   for (const Picture& p : pictures) s.textures.push_back(SdlTexture(s.renderer, p));
   s.font = SdlTexture(s.renderer, MakePicture(256 * 8, 14, ImageFlagMasked, true, 99));
   ReplaySdl(s, ops, pictures);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadCpuSeconds();
   for (int i = 0; i < frames; ++i) {
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
     ReplaySdl(s, ops, pictures);
   }
   SDL_RenderFlush(s.renderer);
-  const double perFrame = Seconds(std::chrono::steady_clock::now() - start) / frames;
+  const double perFrame = (ThreadCpuSeconds() - start) / frames;
   for (SDL_Texture* t : s.textures) SDL_DestroyTexture(t);
   SDL_DestroyTexture(s.font);
   SDL_DestroyRenderer(s.renderer);
