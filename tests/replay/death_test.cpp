@@ -1,7 +1,6 @@
 // A death through a whole headless run: health below zero, the explosion's
 // frames, GameOver, the name entry drawn white over the flash, and the new
 // entry in "scores.txt".
-#include "game/game_main.h"
 #include "tests/support/replay.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +32,7 @@ bool AllWhite(const std::vector<std::uint32_t>& frame) {
 
 struct DeathLog {
   int deathFrame = 0;                 // the play frame (counted from 1) in which DeathCheck fired
+  int healthBefore = 0, healthAtDeath = 0;
   std::vector<float> explosionTimers; // at every shown play frame after it
   bool firstEntryFrameWhite = false;
   int entryFrames = 0;
@@ -42,7 +42,7 @@ struct DeathLog {
 TEST(DeathReplay, ExplosionRunsItsFramesThenGameOverSavesTheScore) {
   ReplayOptions o;
   o.folder = MakeTestGameFolder("death_replay", LowScores());
-  o.maxFrames = 3000;
+  o.maxFrames = 5000; // left alone, the ship sits on the ground and crashes every second or two
   for (int key : {'O', 'M', 'B'}) { // pending from the title: typed in alphabetical order
     o.keys.push_back({1, key, true});
     o.keys.push_back({1, key, false});
@@ -56,10 +56,14 @@ TEST(DeathReplay, ExplosionRunsItsFramesThenGameOverSavesTheScore) {
     if (!game) return;
     if (game->state == GameState::PlayLoop) {
       ++playFrames;
-      if (log.deathFrame == 0 && game->ship.exploding == 1) log.deathFrame = playFrames;
-      else if (log.deathFrame != 0) log.explosionTimers.push_back(game->effects.explosionTimer);
-      // A crash too many: the running game is ours to change between frames.
-      if (playFrames == 20) const_cast<Game*>(game)->ship.health = -5;
+      if (log.deathFrame == 0 && game->ship.exploding == 1) {
+        log.deathFrame = playFrames;
+        log.healthAtDeath = game->ship.health;
+      } else if (log.deathFrame != 0) {
+        log.explosionTimers.push_back(game->effects.explosionTimer);
+      } else {
+        log.healthBefore = game->ship.health;
+      }
     } else if (game->state == GameState::NameEntry) {
       if (log.entryFrames++ == 0) {
         log.firstEntryFrameWhite = AllWhite(HeadlessShownFrame());
@@ -77,8 +81,10 @@ TEST(DeathReplay, ExplosionRunsItsFramesThenGameOverSavesTheScore) {
 
   // The frame of the fatal health still shows the ship; eighty explosion
   // frames follow, and the eighty-first (t = 40.5) is never shown.
-  EXPECT_EQ(log.deathFrame, 21);
-  EXPECT_EQ(playFrames, 21 + 80);
+  ASSERT_GT(log.deathFrame, 0) << "the ship never died";
+  EXPECT_EQ(log.healthBefore, 0);
+  EXPECT_EQ(log.healthAtDeath, -10);
+  EXPECT_EQ(playFrames, log.deathFrame + 80);
   ASSERT_EQ(log.explosionTimers.size(), 80u);
   for (std::size_t i = 0; i < log.explosionTimers.size(); ++i)
     EXPECT_FLOAT_EQ(log.explosionTimers[i], 0.5f * static_cast<float>(i + 1)) << i;
