@@ -11,6 +11,7 @@ struct ImagesState {
   std::vector<std::unique_ptr<ImageData>> table; // handle k lives at k - 1
   bool autoCenter = false;
   std::uint32_t nextSerial = 1;
+  std::vector<std::uint32_t> released; // serials not yet taken by a renderer
 };
 ImagesState images;
 
@@ -85,7 +86,16 @@ const ImageData* GetImageData(TImage image) {
 }
 
 void ReleaseImage(TImage image) {
-  if (GetImageData(image)) images.table[static_cast<size_t>(image) - 1].reset();
+  if (!GetImageData(image)) return;
+  auto& slot = images.table[static_cast<size_t>(image) - 1];
+  images.released.push_back(slot->serial);
+  slot.reset();
+}
+
+std::vector<std::uint32_t> TakeReleasedImageSerials() {
+  std::vector<std::uint32_t> taken;
+  taken.swap(images.released);
+  return taken;
 }
 
 int ImageWidth(TImage image) {
@@ -101,6 +111,8 @@ int ImageHeight(TImage image) {
 void ImagesSetAutoCenter(bool on) { images.autoCenter = on; }
 
 void ImagesModuleInit() {
+  for (const auto& slot : images.table)
+    if (slot) images.released.push_back(slot->serial);
   images.table.clear();
   images.autoCenter = false;
 }

@@ -30,5 +30,8 @@ const ImageData* GetImageData(TImage image); // nullptr for NullObject or a rele
 // Automatic centring of pictures loaded afterwards (SetAutoCenterImages and
 // OpenDisplay set it).
 void ImagesSetAutoCenter(bool on);
+// Serial numbers of the pictures released since the last call, so that a
+// renderer can drop what it keeps for them (GL textures).
+std::vector<std::uint32_t> TakeReleasedImageSerials();
 // Makes a picture from pixels already in memory (the built-in font, tests).
 TImage ImageFromPixels(int width, int height, const std::uint32_t* pixels, int flags);

@@ -106,6 +106,7 @@ class OpenGL final : public Renderer {
     if (!window_) return;
     for (auto& entry : textures_) glDeleteTextures(1, &entry.second);
     textures_.clear();
+    TakeReleasedImageSerials(); // nothing of theirs is kept any more
     if (atlas_) glDeleteTextures(1, &atlas_);
     for (Target* t : {&back_, &shown_}) {
       if (t->framebuffer) gl_.DeleteFramebuffers(1, &t->framebuffer);
@@ -299,11 +300,24 @@ class OpenGL final : public Renderer {
     return t;
   }
 
+  // Textures of released pictures go before new ones are made, so a game
+  // that reloads its pictures for every world does not pile them up.
+  void DropReleasedTextures() {
+    for (std::uint32_t serial : TakeReleasedImageSerials())
+      for (std::uint64_t filtered = 0; filtered < 2; ++filtered) {
+        auto found = textures_.find((std::uint64_t(serial) << 1) | filtered);
+        if (found == textures_.end()) continue;
+        glDeleteTextures(1, &found->second);
+        textures_.erase(found);
+      }
+  }
+
   GLuint TextureOf(const ImageData& img, bool filtered) {
     const std::uint64_t key = (std::uint64_t(img.serial) << 1) | (filtered ? 1 : 0);
     auto found = textures_.find(key);
     if (found != textures_.end()) return found->second;
     Flush(); // uploading binds textures under the pending batch
+    DropReleasedTextures();
     const GLuint t = Upload(img.pixels.data(), img.width, img.height, filtered);
     textures_[key] = t;
     return t;

@@ -154,6 +154,7 @@ class Software final : public Renderer {
   }
 
   void Present(bool) override {
+    TakeReleasedImageSerials(); // this renderer keeps nothing per picture
     front_ = back_;
     if (window_) window_->PresentPixels(front_.data(), width_, height_);
   }
