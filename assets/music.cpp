@@ -3,6 +3,8 @@
 #include "assets/synth.h"
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -120,6 +122,31 @@ bool IsDrum(Instrument in) {
          in == Instrument::OpenHat || in == Instrument::Shaker || in == Instrument::HandDrum;
 }
 
+// Patterns repeat the same notes many times: each distinct note is
+// synthesized once. Drums keep a few takes each, used in turn, so repeated
+// hits are not identical copies.
+class NoteCache {
+public:
+  const std::vector<float>& Get(Instrument in, float pitch, float seconds) {
+    if (IsDrum(in)) {
+      const Key key{in, 0, takeCounter_[static_cast<int>(in)]++ % 4};
+      auto it = notes_.find(key);
+      if (it == notes_.end()) it = notes_.emplace(key, Drum(in, seconds, rng_)).first;
+      return it->second;
+    }
+    const Key key{in, static_cast<int>(std::lround(pitch * 16)), static_cast<int>(std::lround(seconds * 1000))};
+    auto it = notes_.find(key);
+    if (it == notes_.end()) it = notes_.emplace(key, Tone(in, MidiToHz(pitch), seconds, rng_)).first;
+    return it->second;
+  }
+
+private:
+  using Key = std::tuple<Instrument, int, int>;
+  std::map<Key, std::vector<float>> notes_;
+  std::map<int, int> takeCounter_;
+  Rng rng_{4242};
+};
+
 } // namespace
 
 Sound RenderSong(const Song& song) {
@@ -127,12 +154,12 @@ Sound RenderSong(const Song& song) {
   const size_t body = static_cast<size_t>(std::lround(song.beats * secondsPerBeat * SampleRate));
   const size_t frames = song.loops ? body : body + static_cast<size_t>(song.tailSeconds * SampleRate);
   std::vector<float> dryL(frames), dryR(frames), send(frames);
-  Rng rng(4242);
+  NoteCache cache;
   for (const Track& tr : song.tracks) {
     const float left = tr.gain * std::sqrt(0.5f * (1 - tr.pan)), right = tr.gain * std::sqrt(0.5f * (1 + tr.pan));
     for (const Note& n : tr.notes) {
       const float len = n.length * secondsPerBeat;
-      const std::vector<float> s = IsDrum(tr.instrument) ? Drum(tr.instrument, len, rng) : Tone(tr.instrument, MidiToHz(n.pitch), len, rng);
+      const std::vector<float>& s = cache.Get(tr.instrument, n.pitch, len);
       const size_t start = static_cast<size_t>(std::lround(n.beat * secondsPerBeat * SampleRate));
       for (size_t i = 0; i < s.size(); ++i) {
         size_t at = start + i;

@@ -79,7 +79,7 @@ Canvas Banner(const std::string& title, const std::string& sub, Color tone) {
   Canvas c(760, 260);
   Fill(c, Box(4, 4, 756, 256, 26), Solid(Rgb(10, 14, 40, 0.8f)));
   Stroke(c, Box(4, 4, 756, 256, 26), 4, tone);
-  DrawTitle(c, title, 380, 48, 10, VerticalGradient(48, Rgb(255, 255, 255), 118, tone), Rgb(0, 0, 0, 0.6f));
+  DrawTitle(c, title, 380, 56, 8, VerticalGradient(56, Rgb(255, 255, 255), 112, tone), Rgb(0, 0, 0, 0.6f));
   DrawText(c, sub, 380 - TextWidth(sub, 3) / 2, 160, 3, Solid(Rgb(220, 226, 255)));
   const std::string hint = "PRESS ENTER";
   DrawText(c, hint, 380 - TextWidth(hint, 2.5f) / 2, 212, 2.5f, Solid(Rgb(255, 220, 120)));

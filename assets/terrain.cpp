@@ -50,10 +50,13 @@ Color WinterGround(const Cell& c) {
     const float t = Clamp01(c.depth / snowDepth);
     return Mix(Rgb(250, 252, 255), Rgb(196, 214, 238), t * t);
   }
-  const float n = Fbm(crack, fx * 2, fy * 2, 3);
-  Color rock = Mix(Rgb(112, 124, 146), Rgb(80, 90, 112), Clamp01(0.5f + n));
-  if (std::fabs(n) < 0.03f) rock = Rgb(150, 170, 200); // ice veins
-  return Mix(rock, Rgb(40, 46, 66), Clamp01((c.depth - 40) / 600.0f));
+  // Slanted layers of granite, shaded by broad noise, with thin dark cracks.
+  const float n = Fbm(crack, fx * 1.5f, fy * 1.5f, 3);
+  const float layer = std::sin((c.ly + c.u * 0.35f) / 19.0f + 2.5f * n);
+  Color rock = Mix(Rgb(118, 128, 150), Rgb(86, 96, 118), Clamp01(0.5f + 0.6f * n));
+  rock = Scale(rock, 0.94f + 0.06f * layer);
+  if (std::fabs(Fbm(crack, fx * 3 + 7, fy * 3, 2)) < 0.012f) rock = Scale(rock, 0.7f);
+  return Mix(rock, Rgb(62, 70, 92), Clamp01((c.depth - 40) / 900.0f));
 }
 
 //------------------------------------------------------------------------------
