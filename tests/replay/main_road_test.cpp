@@ -156,6 +156,34 @@ TEST(MainRoad, ThePilotFliesLevel0ToItsEnd) {
   std::printf("pilot: level 0 in %d frames\n%s", end->framesShown, trace.c_str());
 }
 
+TEST(MainRoad, ASecondGameStartsWithTheShipAtRestAndTheGearUp) {
+  auto folder = MakeTestGameFolder("main_road_second_game", TestScores());
+  std::vector<ShipState> shipAtPlay;
+  int titles = 0;
+  StateLog log([&](const Game& game) {
+    if (game.state == GameState::PlayLoop) shipAtPlay.push_back(game.ship);
+    if (game.state == GameState::NameEntry) Press(KeyEnter);
+    if (game.state == GameState::TitleScreen && ++titles == 2) Press(KeyEnter);
+    if (game.state == GameState::TitleScreen && titles == 3) Press(KeyEscape);
+  });
+  // The first game: the gear goes down and the ship falls for a second, then Escape.
+  std::vector<ScriptedKey> keys = {{0, KeyEnter, true},  {1, KeyEnter, false},
+                                   {10, KeySpace, true}, {11, KeySpace, false},
+                                   {60, KeyEscape, true}, {61, KeyEscape, false}};
+  ReplayResult result = RunReplay(Options(folder, keys, 3000));
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(result.ended);
+  ASSERT_EQ(shipAtPlay.size(), 2u);
+  ASSERT_EQ(log.Count(GameState::NewGame), 2);
+  const ShipState& second = shipAtPlay[1];
+  EXPECT_FLOAT_EQ(second.speedY, 0);
+  EXPECT_FLOAT_EQ(second.liftSpeed, 0);
+  EXPECT_FLOAT_EQ(second.turnFrame, 0);
+  EXPECT_EQ(second.turning, 0);
+  for (int gear : second.gearDown) EXPECT_EQ(gear, 0);
+  EXPECT_FLOAT_EQ(second.worldY, 200);
+}
+
 // With no key pressed the ship falls from its start height onto the ground
 // and bounces there again and again.
 TEST(MainRoad, FallingOntoTheGroundCostsTenAtATimeOnlyOutsideInvulnerability) {
