@@ -128,9 +128,11 @@ Sound Explosion() {
   for (size_t i = 0; i < s.size(); ++i) {
     const float t = Time(i);
     const float n = static_cast<float>(rng.Range(-1, 1));
-    const float crackle = rng.Unit() < 0.002 * std::exp(-t * 2) ? static_cast<float>(rng.Range(-3, 3)) : 0;
+    const float crackle = rng.Unit() < 0.002 * std::exp(-t * 2) ? static_cast<float>(rng.Range(-0.5, 0.5)) : 0;
     s[i] = (low.Run(n) * 1.2f + 3 * deep.Run(n)) * std::exp(-t * 1.6f) * std::min(1.0f, t * 200) + crackle;
   }
+  Normalize(s, 1.0f);
+  for (float& v : s) v = std::tanh(2.5f * v); // a blast fills the speaker
   return OneShot(s, 0.95f);
 }
 

@@ -25,8 +25,8 @@ std::vector<Part> ShipModel() {
       {-41, -15, 0, 12, 15, 3, hull, 0.4f, false},      // tail fin
       {-8, 9, 17, 24, 8, 7, white, 0.5f, false},        // near cargo pod
       {-8, 9, -17, 24, 8, 7, white, 0.5f, false},       // far cargo pod
-      {-25, 24, 0, 8, 8, 8, dark, 0.3f, false},         // rear main nozzle
-      {15, 24, 0, 8, 8, 8, dark, 0.3f, false},          // front main nozzle
+      {-25, 21, 0, 7, 9, 7, metal, 0.8f, false},        // rear main nozzle
+      {15, 21, 0, 7, 9, 7, metal, 0.8f, false},         // front main nozzle
       {50, -20, 0, 7, 5, 5, metal, 0.6f, false},        // nose side thruster
       {-50, -20, 0, 7, 5, 5, metal, 0.6f, false},       // tail side thruster
   };

@@ -5,6 +5,7 @@
 #include "assets/noise.h"
 #include "assets/rng.h"
 #include "assets/world_layout.h"
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -138,7 +139,9 @@ Canvas Kite() {
 
 Canvas Meteor() {
   Canvas c(100, 70);
-  Fill(c, Polygon({10, 20, 62, 30, 62, 46, 4, 52}), Solid(Rgb(255, 160, 60, 0.55f)));
+  for (int i = 0; i < 3; ++i) // fiery trail, fading towards its end
+    Fill(c, Polygon({4.0f + i * 14, 24.0f + i * 4, 66, 26, 66, 50, 4.0f + i * 14, 52.0f - i * 4}),
+         [](float x, float) { return Rgb(255, 150 + static_cast<int>(x), 60, std::clamp(x / 90.0f, 0.0f, 1.0f) * 0.45f); });
   Fill(c, Circle(68, 38, 22), RadialGradient(60, 30, 30, Rgb(170, 150, 140), Rgb(80, 68, 64)));
   Fill(c, Circle(74, 44, 5), Solid(Rgb(90, 76, 70)));
   Fill(c, Circle(62, 30, 4), Solid(Rgb(100, 86, 80)));
