@@ -156,8 +156,8 @@ int BlendRowSimd(int mode, std::uint32_t* dst, const std::uint32_t* src, int n, 
 }
 
 // A constant source: the per-pixel products are worked out once.
-int FillRowSimd(int mode, std::uint32_t* dst, int n, const Shade& shade) {
-  const std::uint32_t rgb = Tint(0xFFFFFFFFu, shade), w = Weight(255, shade.alpha);
+int FillRowSimd(int mode, std::uint32_t* dst, int n, const FillColour& colour) {
+  const std::uint32_t rgb = colour.rgb, w = colour.weight;
   const __m128i opaque = _mm_set1_epi32(int(Opaque));
   const __m128i src = _mm_set1_epi32(int(Opaque | rgb));
   const __m128i zero = _mm_setzero_si128();
@@ -188,7 +188,7 @@ int FillRowSimd(int mode, std::uint32_t* dst, int n, const Shade& shade) {
 #else
 
 int BlendRowSimd(int, std::uint32_t*, const std::uint32_t*, int, const Shade&) { return 0; }
-int FillRowSimd(int, std::uint32_t*, int, const Shade&) { return 0; }
+int FillRowSimd(int, std::uint32_t*, int, const FillColour&) { return 0; }
 
 #endif
 
@@ -198,8 +198,8 @@ void BlendRow(int mode, std::uint32_t* dst, const std::uint32_t* src, int n, con
   for (int i = BlendRowSimd(mode, dst, src, n, shade); i < n; ++i) PutPixel(mode, dst[i], src[i], shade);
 }
 
-void FillRow(int mode, std::uint32_t* dst, int n, const Shade& shade) {
-  for (int i = FillRowSimd(mode, dst, n, shade); i < n; ++i) PutPixel(mode, dst[i], 0xFFFFFFFFu, shade);
+void FillRow(int mode, std::uint32_t* dst, int n, const FillColour& colour) {
+  for (int i = FillRowSimd(mode, dst, n, colour); i < n; ++i) PutWeighted(mode, dst[i], colour.rgb, colour.weight);
 }
 
 FillColour MakeFillColour(const Shade& shade) {

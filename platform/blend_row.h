@@ -16,13 +16,13 @@ struct Shade {
 // Blend modes by index: 0 solid, 1 alpha test, 2 translucent, 3 additive.
 // src holds n texels (0xAARRGGBB) for dst[0..n).
 void BlendRow(int mode, std::uint32_t* dst, const std::uint32_t* src, int n, const Shade& shade);
-// The same for n pixels of an opaque white texel: filled shapes, lines, points.
-void FillRow(int mode, std::uint32_t* dst, int n, const Shade& shade);
-
-// One pixel of an opaque white texel, with the colour worked out once for
-// many single pixels (lines).
+// Filled shapes, lines and points draw an opaque white texel; its tinted
+// colour and weight are worked out once per call.
 struct FillColour {
   std::uint32_t rgb = 0, weight = 0;
 };
 FillColour MakeFillColour(const Shade& shade);
+// n pixels of the fill colour.
+void FillRow(int mode, std::uint32_t* dst, int n, const FillColour& colour);
+// One pixel of it (lines).
 void PutFill(int mode, std::uint32_t& dst, const FillColour& colour);

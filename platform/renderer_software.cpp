@@ -128,7 +128,7 @@ class Software final : public Renderer {
   void FillBox(const Placement& where, bool ellipse, const DrawParams& p) override {
     FixedMap map;
     if (back_.empty() || !PrepareFixedMap(where, map)) return;
-    const Shade shade = MakeShade(p);
+    const FillColour colour = MakeFillColour(MakeShade(p));
     const int mode = BlendIndex(p.blend);
     int y0, y1;
     CoveredRows(map, 0, height_, y0, y1);
@@ -136,13 +136,13 @@ class Software final : public Renderer {
     for (int y = y0; y < y1; ++y) {
       if (!CoveredSpan(map, y, 0, width_, s)) continue;
       if (ellipse && !NarrowToEllipse(s)) continue;
-      FillRow(mode, &back_[size_t(y) * width_] + s.x0, s.x1 - s.x0, shade);
+      FillRow(mode, &back_[size_t(y) * width_] + s.x0, s.x1 - s.x0, colour);
     }
   }
 
   void Plot(int x, int y, const DrawParams& p) override {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    FillRow(BlendIndex(p.blend), &back_[size_t(y) * width_ + x], 1, MakeShade(p));
+    PutFill(BlendIndex(p.blend), back_[size_t(y) * width_ + x], MakeFillColour(MakeShade(p)));
   }
 
   void DrawLine(int x0, int y0, int x1, int y1, bool includeEnd, const DrawParams& p) override {

@@ -38,8 +38,9 @@ TEST(BlendRow, WideAndSinglePixelPathsAgree) {
         ASSERT_EQ(wide, single) << "mode " << mode << " alpha " << shade.alpha;
         for (auto& d : wide) d = 0xFF000000u | (rng() & 0xFFFFFF);
         single = wide;
-        FillRow(mode, wide.data(), n, shade);
-        for (int i = 0; i < n; ++i) FillRow(mode, &single[size_t(i)], 1, shade);
+        const FillColour colour = MakeFillColour(shade);
+        FillRow(mode, wide.data(), n, colour);
+        for (int i = 0; i < n; ++i) PutFill(mode, single[size_t(i)], colour);
         ASSERT_EQ(wide, single) << "fill, mode " << mode << " alpha " << shade.alpha;
       }
 }
