@@ -4,6 +4,7 @@
 #include "game/high_scores.h"
 #include "game/hud.h"
 #include "platform/display.h"
+#include "platform/font.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
@@ -143,6 +144,37 @@ TEST_F(Screen, HudWorksOutJobSecondsFromTheClock) {
   game->job.jobClock = MillisecondClock() - 2500;
   HudPanel(*game);
   EXPECT_EQ(game->job.jobSeconds, 2);
+}
+
+// The first character of `text` as drawn unscaled at (x, y): its cell matches
+// the font's glyph pixel for pixel.
+void ExpectCharAt(const std::vector<std::uint32_t>& p, char c, int x, int y) {
+  for (int gy = 0; gy < FontCellHeight; ++gy)
+    for (int gx = 0; gx < FontAdvance; ++gx) {
+      const bool lit = (p[static_cast<std::size_t>(y + gy) * Width + x + gx] & 0xFFFFFFu) != 0;
+      ASSERT_EQ(lit, GlyphPixel(static_cast<unsigned char>(c), gx, gy))
+          << "'" << c << "' at " << x << "," << y << " pixel " << gx << "," << gy;
+    }
+}
+
+TEST_F(Screen, FifteenRowsOfPlaceNameAndScore) {
+  SetDrawBlend(BlendAlphaTest); // as the title screen draws them
+  for (int i = 0; i < ScoreRows; ++i) {
+    game->scores.highScore[i] = i == 14 ? 0 : 9000 + i;
+    game->scores.highName[i] = i == 3 ? "" : std::string(1, static_cast<char>('A' + i));
+  }
+  DrawScoreRows(*game);
+  const auto p = BackBuffer();
+  for (int i = 0; i < ScoreRows; ++i) {
+    SCOPED_TRACE(i);
+    const int y = 350 + 18 * i;
+    ExpectCharAt(p, IntToString(i + 1)[0], 575, y);
+    ExpectCharAt(p, i == 3 ? ' ' : static_cast<char>('A' + i), 595, y);
+    ExpectCharAt(p, i == 14 ? '0' : '9', 790, y);
+  }
+  // Nothing below the fifteenth row, at y 602.
+  for (int y = 602 + FontCellHeight; y < Height; ++y)
+    for (int x = 560; x < 900; ++x) ASSERT_EQ(p[static_cast<std::size_t>(y) * Width + x] & 0xFFFFFFu, 0u) << x << "," << y;
 }
 
 // Runs a whole explosion as play frames do: cleared after every frame but
