@@ -5,6 +5,7 @@
 // the order fixes every later value of a run. The effects stand at fixed
 // screen positions around the centre (512, 384), where the ship always is.
 #include "game/effects.h"
+#include "game/level_row.h"
 
 #include "platform/display.h"
 #include "platform/runtime.h"
@@ -12,12 +13,6 @@
 namespace {
 
 constexpr double CentreX = 512, CentreY = 384;
-
-int Row(const Game& game) {
-  if (game.level < 0) return 0;
-  if (game.level >= LevelRows) return LevelRows - 1;
-  return game.level;
-}
 
 void RespawnBeamParticle(DriftParticle& p, double s) {
   p.y = static_cast<float>(CentreY + 24 * s);
@@ -90,7 +85,7 @@ void FlareBurstSetup(Game& game) {
 void GearBeam(Game& game) {
   SetDrawRotation(0);
   // With the gear up the particles wait where they are, undrawn.
-  if (game.ship.gearDown[Row(game)] != 1) return;
+  if (game.ship.gearDown[CurrentRow(game)] != 1) return;
   SetDrawAlpha(0.1);
   const double s = game.ship.shipScale;
   for (DriftParticle& p : game.effects.gearBeam) MoveAndDrawBeamParticle(p, s);

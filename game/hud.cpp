@@ -3,6 +3,7 @@
 // Both are drawn last in the frame, over everything else (the explosion's
 // flash included), and change no game state but jobSeconds and radioPlayed.
 #include "game/hud.h"
+#include "game/level_row.h"
 
 #include "platform/audio.h"
 #include "platform/display.h"
@@ -22,12 +23,6 @@ constexpr float PortraitX = 940, PortraitY = 680;
 constexpr float BubbleX = 440, BubbleY = 740;
 constexpr float CustomerTextX = 80, CustomerTextY = 732;
 
-int Row(const Game& game) {
-  if (game.level < 0) return 0;
-  if (game.level >= LevelRows) return LevelRows - 1;
-  return game.level;
-}
-
 void DrawHealthBar(int health) {
   const Rgb colour = HealthBarColour(health);
   SetDrawColor(colour.r, colour.g, colour.b);
@@ -37,7 +32,7 @@ void DrawHealthBar(int health) {
 // While the crate waits on its platform the line names where to fetch it;
 // once it is aboard, where to take it. Platforms are shown as 1 to 4.
 void DrawJobLine(const Game& game) {
-  const int row = Row(game);
+  const int row = CurrentRow(game);
   const int from = game.levels.jobFrom[row];
   SetDrawAlpha(0.5);
   if (from != -1) RenderText("FROM", JobLabelX, FromLabelY);
@@ -94,5 +89,5 @@ void CustomerMessage(Game& game) {
   if (portrait >= 0 && portrait < static_cast<int>(assets.portraits.size()))
     RenderImage(assets.portraits[portrait], PortraitX, PortraitY, 0);
   RenderImage(assets.speechBubble, BubbleX, BubbleY, 0);
-  RenderText(game.levels.customerText[Row(game)], CustomerTextX, CustomerTextY);
+  RenderText(game.levels.customerText[CurrentRow(game)], CustomerTextX, CustomerTextY);
 }
