@@ -191,7 +191,7 @@ PilotKeys Pilot::Play(const Game& game) {
     Horizontal(game, Clamp(dx * 0.02f, -0.25f, 0.25f), keys);
     float padTop = game.job.platformY[target] + game.layers.terrainY - 15 - 2;
     float gap = padTop - (ShipY + down.bottom);
-    Vertical(game, Clamp(gap * 0.04f, 0.4f, 2.0f), keys);
+    Vertical(game, Clamp(gap * 0.05f, 0.5f, 3.0f), keys);
     return keys;
   }
 
@@ -212,8 +212,12 @@ PilotKeys Pilot::Play(const Game& game) {
   Vertical(game, wantV, keys);
 
   mode_ = Mode::Cruise;
-  float wantSpeed = direction * std::min(3.0f, std::sqrt(2.0f * 0.035f * std::fabs(dx)));
-  if (std::fabs(dx) < 250) wantSpeed = Clamp(wantSpeed, -0.85f, 0.85f);
+  float wantSpeed = direction * std::min(3.0f, std::sqrt(2.0f * 0.04f * std::fabs(dx)));
+  // Past 0.9 a ship facing the other way starts a turn, and a turn left
+  // unfinished locks the gear: near the target, only a ship already facing
+  // its way flies fast.
+  bool facingTheWay = s.turnFrame == (direction > 0 ? 0.0f : 12.0f) && s.turning == 0;
+  if (std::fabs(dx) < 250 && !facingTheWay) wantSpeed = Clamp(wantSpeed, -0.85f, 0.85f);
   if (clearance < BlockedClearance) wantSpeed = 0;
   if (std::fabs(dx) < 60 && s.turning == 1 && std::fabs(s.speedX) <= 0.9f && turnDirection_ != 0)
     wantSpeed = 1.1f * turnDirection_; // finish the turn, or the gear stays locked
