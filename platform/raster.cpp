@@ -154,24 +154,36 @@ bool InsideAt(const RowSpan& s, std::int64_t k) { return InsideUnitEllipse(s.u +
 
 } // namespace
 
-bool NarrowToEllipse(RowSpan& s) {
+EllipseRows PrepareEllipseRows(const FixedMap& map) {
+  const double scale = 1.0 / double(FixOne);
+  EllipseRows e;
+  e.du = double(map.du) * scale;
+  e.dv = double(map.dv) * scale;
+  const double a = e.du * e.du + e.dv * e.dv;
+  e.a = a;
+  e.halfInverseA = a > 0 ? 0.5 / a : 0;
+  return e;
+}
+
+bool NarrowToEllipse(RowSpan& s, const EllipseRows& e) {
   const std::int64_t n = s.x1 - s.x0;
   if (n <= 0) return false;
-  // Centre-relative coordinates along the row: p(k) = p0 + k * dp, in box units.
+  // Centre-relative coordinates along the row: p(k) = p0 + k * dp, in box
+  // units; inside while (u0 + k du)^2 + (v0 + k dv)^2 < 1/4.
   const double scale = 1.0 / double(FixOne);
-  const double u0 = double(s.u) * scale - 0.5, du = double(s.du) * scale;
-  const double v0 = double(s.v) * scale - 0.5, dv = double(s.dv) * scale;
-  // (u0 + k du)^2 + (v0 + k dv)^2 < 1/4
-  const double a = du * du + dv * dv, b = 2 * (u0 * du + v0 * dv), c = u0 * u0 + v0 * v0 - 0.25;
+  const double u0 = double(s.u) * scale - 0.5, v0 = double(s.v) * scale - 0.5;
+  const double b = 2 * (u0 * e.du + v0 * e.dv), c = u0 * u0 + v0 * v0 - 0.25;
+  const double top = double(n - 1);
   std::int64_t first = 0, last = n - 1;
-  if (a > 0) {
-    const double disc = b * b - 4 * a * c;
+  if (e.a > 0) {
+    const double disc = b * b - 4 * e.a * c;
+    const double middle = -b * e.halfInverseA;
     if (disc < 0) {
-      first = last = RoundToInt64(std::clamp(-b / (2 * a), 0.0, double(n - 1)));
+      first = last = RoundToInt64(std::clamp(middle, 0.0, top));
     } else {
-      const double root = std::sqrt(disc);
-      first = -FloorToInt64(-std::clamp((-b - root) / (2 * a), 0.0, double(n - 1)));
-      last = FloorToInt64(std::clamp((-b + root) / (2 * a), 0.0, double(n - 1)));
+      const double half = std::sqrt(disc) * e.halfInverseA;
+      first = -FloorToInt64(-std::clamp(middle - half, 0.0, top));
+      last = FloorToInt64(std::clamp(middle + half, 0.0, top));
       if (last < first) last = first;
     }
   }

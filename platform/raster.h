@@ -77,4 +77,8 @@ void WalkLine(int x0, int y0, int x1, int y1, bool includeEnd, PlotFn plot) {
 // Narrows a covered span of the unit box to the ellipse inside it. An
 // ellipse covers one run of each row; the run's ends are found from the
 // row's quadratic and then settled with InsideUnitEllipse itself.
-bool NarrowToEllipse(RowSpan& span);
+struct EllipseRows {
+  double du = 0, dv = 0, a = 0, halfInverseA = 0; // per-box constants of the row quadratic
+};
+EllipseRows PrepareEllipseRows(const FixedMap& map);
+bool NarrowToEllipse(RowSpan& span, const EllipseRows& rows);

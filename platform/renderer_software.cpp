@@ -130,12 +130,13 @@ class Software final : public Renderer {
     if (back_.empty() || !PrepareFixedMap(where, map)) return;
     const FillColour colour = MakeFillColour(MakeShade(p));
     const int mode = BlendIndex(p.blend);
+    const EllipseRows rows = ellipse ? PrepareEllipseRows(map) : EllipseRows{};
     int y0, y1;
     CoveredRows(map, 0, height_, y0, y1);
     RowSpan s;
     for (int y = y0; y < y1; ++y) {
       if (!CoveredSpan(map, y, 0, width_, s)) continue;
-      if (ellipse && !NarrowToEllipse(s)) continue;
+      if (ellipse && !NarrowToEllipse(s, rows)) continue;
       FillRow(mode, &back_[size_t(y) * width_] + s.x0, s.x1 - s.x0, colour);
     }
   }
