@@ -1,5 +1,6 @@
 #include "assets/image_io.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +34,7 @@ std::vector<unsigned char> QuantizeRgba(const Canvas& c, Alpha alpha, bool maske
 
 } // namespace
 
-static int failures = 0;
+static std::atomic<int> failures{0};
 
 void ReportWriteFailure(const std::string& path) {
   std::fprintf(stderr, "cf_assetgen: could not write %s\n", path.c_str());

@@ -2,6 +2,8 @@
 #include "assets/music.h"
 #include "assets/rng.h"
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -264,11 +266,13 @@ Song CityTekno() {
 } // namespace
 
 void WriteSongs(const std::string& dir) {
-  const std::string s = dir + "/sound/";
-  WriteOgg(s + "song1.ogg", RenderSong(TitleSong()));
-  WriteOgg(s + "song2.ogg", RenderSong(LevelJingle()));
-  WriteOgg(s + "song3.ogg", RenderSong(GameOverJingle()));
-  WriteOgg(s + "desert_song.ogg", RenderSong(DesertSong()));
-  WriteOgg(s + "winter_song.ogg", RenderSong(WinterSong()));
-  WriteOgg(s + "city_tekno.ogg", RenderSong(CityTekno()));
+  const std::pair<const char*, Song (*)()> songs[] = {
+      {"song1.ogg", TitleSong},         {"song2.ogg", LevelJingle}, {"song3.ogg", GameOverJingle},
+      {"desert_song.ogg", DesertSong}, {"winter_song.ogg", WinterSong}, {"city_tekno.ogg", CityTekno},
+  };
+  // Each song is made on its own thread: they share nothing.
+  std::vector<std::thread> threads;
+  for (const auto& song : songs)
+    threads.emplace_back([&dir, song] { WriteOgg(dir + "/sound/" + song.first, RenderSong(song.second())); });
+  for (std::thread& t : threads) t.join();
 }
