@@ -7,8 +7,15 @@
 #
 #   bash tests/e2e/play_as_user_test.sh <build folder>
 #
-# Screenshots, recordings and output are kept in <build folder>/e2e-artifacts.
-# The build's own game folder is only read: every run works on a copy.
+# Screenshots, recordings and output are kept in <build folder>/e2e-artifacts,
+# one folder per program: title.png, play.png, flight.png, name-entry.png,
+# name-typed.png, title-after.png, the score file before and after, audio.raw
+# (16-bit stereo as SDL wrote it), stdout.txt and stderr.txt; no-scores/ holds
+# the run without "scores.txt". The build's own game folder is only read:
+# every run works on a copy.
+#
+# To try one program with shorter waits:
+#   E2E_PROGRAMS=cargo_flight_gl E2E_SCREEN_TIMEOUT=60 bash tests/e2e/play_as_user_test.sh build
 set -uo pipefail
 
 BUILD=$(cd "${1:?usage: play_as_user_test.sh <build folder>}" && pwd) || exit 1
@@ -37,7 +44,7 @@ HELD_KEY=f
 PLAYER_KEYS=(l y 9)
 PLAYER_NAME=FLY9
 FATAL_MESSAGE='Läskiks meni! :^('
-SLOW=${E2E_SCREEN_TIMEOUT:-300}                  # seconds allowed for any one screen to appear
+SLOW=${E2E_SCREEN_TIMEOUT:-300} # seconds allowed for any one screen to appear
 
 STARTED_PIDS=()
 WORK_DIRS=()
@@ -92,7 +99,8 @@ copy_game() {
 # by a relative path, with the sound going to <out>/audio.raw. Sets PID.
 start_program() {
   (cd "$1/elsewhere" &&
-    exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$2/audio.raw" ASAN_OPTIONS=detect_leaks=0 \
+    exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$2/audio.raw" \
+      ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$HERE/lib/lsan.supp:print_suppressions=0" \
       "../game/$PROG" >"$2/stdout.txt" 2>"$2/stderr.txt") &
   PID=$!
   STARTED_PIDS+=("$PID")
@@ -227,6 +235,7 @@ fail_without_scores() {
   else
     check_fail "$PROG: without scores.txt standard error holds no \"$FATAL_MESSAGE\" (UTF-8); it holds: $(head -c 300 "$out/stderr.txt" | od -c | head -n 8)"
   fi
+  check_quiet_output "$PROG without scores.txt" "$out/stdout.txt" "$out/stderr.txt" "$FATAL_MESSAGE"
   [ "$before" = "$after" ] && check_ok "$PROG: without scores.txt no file was left behind" ||
     check_fail "$PROG: without scores.txt the run left files behind: $(diff <(echo "$before") <(echo "$after") | grep '^>' | tr '\n' ' ')"
 }

@@ -127,11 +127,13 @@ check_title_audio() {
   fi
 }
 
-# check_quiet_output <label> <stdout> <stderr>: the program printed no error.
-# Only SDL's notice that the disk audio driver is in use may appear.
+# check_quiet_output <label> <stdout> <stderr> [allowed line]: the program
+# printed no error. Only SDL's notice that the disk audio driver is in use,
+# and the one allowed line if given, may appear.
 check_quiet_output() {
-  local label=$1 extra
-  extra=$(cat "$2" "$3" | grep -v -e 'SDL disk i/o audio driver' -e 'Writing to file \[' | grep -v '^\s*$')
+  local label=$1 allowed=${4:-} extra
+  extra=$(cat "$2" "$3" | grep -v -e 'SDL disk i/o audio driver' -e 'Writing to file \[' |
+    grep -v '^\s*$' | { if [ -n "$allowed" ]; then grep -v -x -F "$allowed"; else cat; fi; })
   if [ -z "$extra" ]; then
     check_ok "$label: printed no error"
   else
