@@ -327,6 +327,31 @@ TEST(AssetSounds, OneShotsHaveCleanEnds) {
   }
 }
 
+// Mean power of one frequency over the whole sound (Goertzel).
+double PowerAt(const std::vector<float>& s, double hz) {
+  const double k = 2 * std::cos(2 * M_PI * hz / 44100);
+  double a = 0, b = 0;
+  for (float v : s) {
+    const double c = v + k * a - b;
+    b = a;
+    a = c;
+  }
+  return (a * a + b * b - k * a * b) / double(s.size());
+}
+
+// The customer speaks through a small radio: the voice band carries the
+// sound, the deep bass and the high treble are cut away.
+TEST(AssetSounds, RadioCallIsBandLimitedLikeARadio) {
+  int channels = 1;
+  double seconds = 0;
+  const std::vector<float> s = ReadSound("sound/radio.wav", &channels, &seconds);
+  ASSERT_EQ(channels, 1);
+  double voice = 0;
+  for (double hz : {500.0, 800.0, 1200.0, 1800.0}) voice += PowerAt(s, hz) / 4;
+  EXPECT_GT(voice, 20 * PowerAt(s, 80)) << "bass";
+  EXPECT_GT(voice, 20 * PowerAt(s, 8000)) << "treble";
+}
+
 TEST(AssetSounds, SongsLastHalfAMinuteToAMinuteAndAHalf) {
   for (const char* song : {"sound/song1.ogg", "sound/song2.ogg", "sound/song3.ogg", "sound/winter_song.ogg",
                            "sound/desert_song.ogg", "sound/city_tekno.ogg"}) {
