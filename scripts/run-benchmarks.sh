@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCF_TESTS=OFF -DCF_BENCH=ON >/dev/null
 cmake --build build/bench -j"$(nproc)"
-for b in build/bench/tests/bench/bench_*; do
+for b in build/bench/tests/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b"
