@@ -143,12 +143,14 @@ fly() {
     check_fail "$PROG: play never began after Enter (last screen: $out/play-timeout.png)"
     return 1
   }
+  PLAY_AUDIO_FROM=$(file_size "$out/audio.raw")
   hold Up 1.0
   hold Left 0.4
   hold Up 0.8
   shot "$out/flight.png"
   hold Right 0.6
   hold Down 0.5
+  PLAY_AUDIO_TO=$(file_size "$out/audio.raw")
 }
 
 # enter_name <out>: Escape ends the game; the name is typed on the game-over
@@ -202,6 +204,7 @@ play_program() {
   check_title_screen "$PROG" "$out/title.png" "$EXP_TITLE"
   check_title_audio "$PROG" "$out/audio.raw" "$AUDIO_FROM" "$AUDIO_TO" "$GAME/sound/song1.ogg"
   fly "$out" && log "$PROG: flown" || return 1
+  check_play_audio "$PROG" "$out/audio.raw" "$PLAY_AUDIO_FROM" "$PLAY_AUDIO_TO"
   enter_name "$out" && log "$PROG: name entered" || return 1
   back_to_title "$out" || return 1
   cp "$work/game/scores.txt" "$out/scores-after.txt" 2>/dev/null

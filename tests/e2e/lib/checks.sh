@@ -127,6 +127,23 @@ check_title_audio() {
   fi
 }
 
+# check_play_audio <label> <recording> <from> <to>: the flight was not
+# silent (the world song, the motor and the background noise play then).
+check_play_audio() {
+  local label=$1 got
+  if [ $(($4 - $3)) -lt 32768 ]; then
+    check_fail "$label: only $(($4 - $3)) bytes of sound were recorded during the flight"
+    return
+  fi
+  got=$("$AUDIO_TOOL" raw "$2" "$3" "$4") || { check_fail "$label: cannot measure $2"; return; }
+  log "$label: flight sound: $got"
+  if awk -v g="$got" 'BEGIN { split(g, a, " "); exit !(a[2] >= 0.01 && a[6] >= 0.5) }'; then
+    check_ok "$label: the flight is not silent"
+  else
+    check_fail "$label: the flight is silent or nearly so ($got)"
+  fi
+}
+
 # check_quiet_output <label> <stdout> <stderr> [allowed line]: the program
 # printed no error. Only SDL's notice that the disk audio driver is in use,
 # and the one allowed line if given, may appear.
