@@ -286,6 +286,36 @@ TEST_F(DisplayTest, BadInputDrawsNothingAndNeverHangs) {
   EXPECT_NE(At(512, 100), 0u);
 }
 
+TEST_F(DisplayTest, CloseDisplayDropsKeysAndStopsCountingThem) {
+  InputKeyEvent(KeyEnter, true, false);
+  CloseDisplay();
+  InputKeyEvent(KeyEnter, false, false);
+  InputKeyEvent(KeyEscape, true, false);
+  EXPECT_EQ(CountKeyPresses(KeyEnter), 0);
+  EXPECT_EQ(CountKeyPresses(KeyEscape), 0);
+  ASSERT_NE(OpenDisplay(W, H, 32, 60, 0), NullObject);
+  InputKeyEvent(KeyEscape, false, false);
+  InputKeyEvent(KeyEscape, true, false);
+  EXPECT_EQ(CountKeyPresses(KeyEscape), 1);
+}
+
+TEST(DisplayRenderers, EachIsOneObjectAndOpenGLFallsBackWhereItCannotBeHad) {
+  UseHeadlessBackend();
+  ModuleInit();
+  EXPECT_NE(GetDirect3D7Renderer(), NullObject);
+  EXPECT_EQ(GetDirect3D7Renderer(), GetDirect3D7Renderer());
+  EXPECT_EQ(GetOpenGLRenderer(), GetOpenGLRenderer());
+  EXPECT_NE(GetOpenGLRenderer(), GetDirect3D7Renderer());
+  SelectRenderer(GetOpenGLRenderer(), 2);
+  ASSERT_NE(OpenDisplay(W, H, 32, 60, 0), NullObject);
+  EXPECT_FALSE(DisplayUsesOpenGL()); // the headless backend has no OpenGL
+  RenderRect(0, 0, 2, 2);
+  std::vector<std::uint32_t> px(W * H);
+  ASSERT_TRUE(ReadDrawBuffer(px.data(), W, H));
+  EXPECT_EQ(px[0] & 0xFFFFFF, 0xFFFFFFu);
+  CloseDisplay();
+}
+
 TEST(DisplayClosed, CallsWithoutADisplayAreHarmless) {
   UseHeadlessBackend();
   ModuleInit();
