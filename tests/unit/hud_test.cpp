@@ -49,14 +49,6 @@ class Screen : public ::testing::Test {
   static std::uint32_t At(const std::vector<std::uint32_t>& p, int x, int y) {
     return p[static_cast<std::size_t>(y) * Width + x] | 0xFF000000u;
   }
-  // The software renderer's tint may round a channel down by one.
-  static bool Near(std::uint32_t a, std::uint32_t b) {
-    for (int shift = 0; shift <= 16; shift += 8) {
-      const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
-      if (d < -1 || d > 1) return false;
-    }
-    return true;
-  }
 
   std::unique_ptr<Game> game;
 };
@@ -100,10 +92,10 @@ TEST_F(Screen, HealthBarIsDrawnWithItsWidthAndClampedColour) {
     game->ship.health = c.health;
     HudPanel(*game);
     const auto p = BackBuffer();
-    EXPECT_PRED2(Near, At(p, c.firstX, 20), c.colour);
-    EXPECT_PRED2(Near, At(p, c.lastX, 20), c.colour);
-    EXPECT_PRED2(Near, At(p, c.lastX, 10), c.colour);
-    EXPECT_PRED2(Near, At(p, c.lastX, 32), c.colour);
+    EXPECT_EQ(At(p, c.firstX, 20), c.colour);
+    EXPECT_EQ(At(p, c.lastX, 20), c.colour);
+    EXPECT_EQ(At(p, c.lastX, 10), c.colour);
+    EXPECT_EQ(At(p, c.lastX, 32), c.colour);
     EXPECT_EQ(At(p, c.firstX - 1, 20), Rgb32(0, 0, 0));
     EXPECT_EQ(At(p, c.lastX + 1, 20), Rgb32(0, 0, 0));
     EXPECT_EQ(At(p, c.lastX, 33), Rgb32(0, 0, 0));
