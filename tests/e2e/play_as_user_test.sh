@@ -33,7 +33,7 @@ source "$HERE/lib/images.sh"
 source "$HERE/lib/scores.sh"
 source "$HERE/lib/checks.sh"
 
-PROGRAMS=(${E2E_PROGRAMS:-cargo_flight_gl cargo_flight_d3d7})
+read -r -a PROGRAMS <<<"${E2E_PROGRAMS:-cargo_flight_gl cargo_flight_d3d7}"
 GAME="$BUILD/game"
 ART="$BUILD/e2e-artifacts"
 AUDIO_TOOL="$BUILD/tests/audio_level"
@@ -119,12 +119,12 @@ in_play() {
 # sound for a few seconds and keeps its screenshot as <out>/title.png.
 reach_title() {
   local out=$1 wid
-  wid=$(find_window "$PID" $SLOW) || {
+  wid=$(find_window "$PID" "$SLOW") || {
     check_fail "$PROG: no window appeared (stderr: $(head -c 600 "$out/stderr.txt"))"
     return 1
   }
   focus_window "$wid" || log "$PROG: windowfocus failed"
-  wait_for_screen "$out/title-first.png" $SLOW "$PID" looks_like "$EXP_TITLE" 0.1 || {
+  wait_for_screen "$out/title-first.png" "$SLOW" "$PID" looks_like "$EXP_TITLE" 0.1 || {
     check_fail "$PROG: the title screen never appeared (last screen: $out/title-first-timeout.png)"
     return 1
   }
@@ -139,7 +139,7 @@ reach_title() {
 fly() {
   local out=$1
   press Return
-  wait_for_screen "$out/play.png" $SLOW "$PID" in_play || {
+  wait_for_screen "$out/play.png" "$SLOW" "$PID" in_play || {
     check_fail "$PROG: play never began after Enter (last screen: $out/play-timeout.png)"
     return 1
   }
@@ -158,7 +158,7 @@ fly() {
 enter_name() {
   local out=$1
   press Escape
-  wait_for_screen "$out/name-entry.png" $SLOW "$PID" looks_like "$EXP_GAMEOVER" 0.35 || {
+  wait_for_screen "$out/name-entry.png" "$SLOW" "$PID" looks_like "$EXP_GAMEOVER" 0.35 || {
     check_fail "$PROG: the name entry screen never appeared after Escape (last screen: $out/name-entry-timeout.png)"
     return 1
   }
@@ -173,7 +173,7 @@ enter_name() {
 # the title screen with the new table; Escape there ends the program.
 back_to_title() {
   local out=$1 wid
-  wait_for_screen "$out/title-again.png" $SLOW "$PID" looks_like "$EXP_TITLE" 0.1 || {
+  wait_for_screen "$out/title-again.png" "$SLOW" "$PID" looks_like "$EXP_TITLE" 0.1 || {
     check_fail "$PROG: the title screen did not come back after the name (last screen: $out/title-again-timeout.png)"
     return 1
   }
@@ -224,23 +224,29 @@ fail_without_scores() {
   copy_game "$work" || { check_fail "$PROG: cannot copy the game folder"; return 1; }
   before=$(cd "$work" && find . | sort)
   start_program "$work" "$out"
-  if ! wait_exit "$PID" $SLOW; then
+  if ! wait_exit "$PID" "$SLOW"; then
     check_fail "$PROG: without scores.txt the program was still running after $SLOW s"
     shot "$out/still-running.png"
     stop_program "$PID"
     return 1
   fi
   after=$(cd "$work" && find . | sort)
-  [ "$EXIT_CODE" = 255 ] && check_ok "$PROG: without scores.txt the exit code is 255" ||
+  if [ "$EXIT_CODE" = 255 ]; then
+    check_ok "$PROG: without scores.txt the exit code is 255"
+  else
     check_fail "$PROG: without scores.txt the exit code is $EXIT_CODE, not 255"
+  fi
   if grep -qF "$FATAL_MESSAGE" "$out/stderr.txt"; then
     check_ok "$PROG: without scores.txt it says \"$FATAL_MESSAGE\""
   else
     check_fail "$PROG: without scores.txt standard error holds no \"$FATAL_MESSAGE\" (UTF-8); it holds: $(head -c 300 "$out/stderr.txt" | od -c | head -n 8)"
   fi
   check_quiet_output "$PROG without scores.txt" "$out/stdout.txt" "$out/stderr.txt" "$FATAL_MESSAGE"
-  [ "$before" = "$after" ] && check_ok "$PROG: without scores.txt no file was left behind" ||
+  if [ "$before" = "$after" ]; then
+    check_ok "$PROG: without scores.txt no file was left behind"
+  else
     check_fail "$PROG: without scores.txt the run left files behind: $(diff <(echo "$before") <(echo "$after") | grep '^>' | tr '\n' ' ')"
+  fi
 }
 
 #---- the run ----------------------------------------------------------------------
