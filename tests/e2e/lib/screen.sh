@@ -39,7 +39,7 @@ find_window() {
 
 # focus_window <wid>: gives the window the keyboard focus.
 focus_window() {
-  xdotool windowfocus --sync "$1" >/dev/null 2>&1
+  timeout 30 xdotool windowfocus --sync "$1" >/dev/null 2>&1
 }
 
 # press <key...>: one press and release of each key, in order, with a pause
