@@ -1,7 +1,6 @@
 // The OpenGL entry points the GL renderer uses beyond OpenGL 1.1, looked up
 // through the window's GetGLProcAddress once a context exists.
 #pragma once
-#define GL_GLEXT_PROTOTYPES 0
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <type_traits>

@@ -13,7 +13,6 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <unordered_map>
 #include <vector>
 
