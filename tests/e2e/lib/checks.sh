@@ -120,7 +120,7 @@ check_title_audio() {
   log "$label: title screen sound: $got; title song: $want"
   if awk -v g="$got" -v w="$want" 'BEGIN {
         split(g, a, " "); split(w, b, " ");
-        exit !(a[6] >= 0.5 && a[2] >= 0.3 * b[2] && a[2] <= 3 * b[2]) }'; then
+        exit !(a[6] >= 0.5 && a[2] >= 0.01 && a[2] >= 0.3 * b[2] && a[2] <= 3 * b[2]) }'; then
     check_ok "$label: the title song is heard at its own level"
   else
     check_fail "$label: the sound on the title screen ($got) is not the title song's level ($want)"
