@@ -4,6 +4,7 @@
 #include "platform/display.h"
 #include "platform/backend.h"
 #include "platform/font.h"
+#include "platform/headless.h"
 #include "platform/images.h"
 #include "platform/input.h"
 #include "platform/raster.h"
@@ -67,6 +68,8 @@ bool StartRenderer(Renderer* renderer, WindowKind kind) {
 // The OpenGL renderer falls back to the software one where OpenGL cannot be
 // had (the headless backend, a machine without a GL driver).
 bool StartSelectedRenderer() {
+  if (CurrentBackend().headless && !HeadlessDrawing())
+    return StartRenderer(NullRenderer(), WindowKind::Software);
   if (display.selected == OpenGLHandle && StartRenderer(OpenGLRenderer(), WindowKind::OpenGL))
     return true;
   return StartRenderer(SoftwareRenderer(), WindowKind::Software);

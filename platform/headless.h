@@ -28,6 +28,11 @@ void HeadlessOnFrameShown(std::function<void(int frame)> observer);
 // The last shown frame, 1024 x 768 pixels 0xAARRGGBB (empty before the first flip).
 const std::vector<std::uint32_t>& HeadlessShownFrame();
 
+// Drawing off: every drawing call is dropped (the null renderer), which makes
+// long replays of game logic fast. Shown frames are then blank. On by default.
+void HeadlessSetDrawing(bool on);
+bool HeadlessDrawing();
+
 // The virtual clock (milliseconds since start-up; UseHeadlessBackend sets 0).
 std::uint32_t HeadlessClockNow();
 void HeadlessSetClock(std::uint32_t ms);

@@ -27,6 +27,7 @@ struct HeadlessState {
   std::vector<PendingKey> pending; // HeadlessPressKey, for the next pump
   std::function<void(int)> observer;
   std::vector<std::uint32_t> shownFrame;
+  bool drawing = true;
 };
 
 HeadlessState& Headless() {
@@ -116,6 +117,10 @@ void HeadlessOnFrameShown(std::function<void(int frame)> observer) {
 }
 
 const std::vector<std::uint32_t>& HeadlessShownFrame() { return Headless().shownFrame; }
+
+void HeadlessSetDrawing(bool on) { Headless().drawing = on; }
+
+bool HeadlessDrawing() { return Headless().drawing; }
 
 std::uint32_t HeadlessClockNow() { return Headless().clock; }
 

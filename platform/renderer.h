@@ -62,3 +62,5 @@ void CurrentDrawTransform(double& degrees, double& sx, double& sy);
 
 Renderer* SoftwareRenderer();
 Renderer* OpenGLRenderer();
+// Draws nothing at all: the headless backend's renderer while drawing is off.
+Renderer* NullRenderer();

@@ -117,6 +117,7 @@ ReplayResult RunReplay(const ReplayOptions& options) {
   activeRun = &run;
 
   UseHeadlessBackend();
+  HeadlessSetDrawing(options.draw);
   HeadlessSetKeyScript(options.keys);
   HeadlessOnFrameShown([](int frame) {
     try {

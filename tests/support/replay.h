@@ -28,6 +28,7 @@ struct ReplayOptions {
   std::vector<ScriptedKey> keys;  // scripted key events
   int maxFrames = 0;              // stop after this many shown frames; 0: until the program ends
   bool openGL = false;            // the OpenGL program instead of the software-rendered one
+  bool draw = true;               // false: nothing is drawn (fast replays of game logic)
   // Called after every shown frame, with the running game (nullptr if none);
   // it may call HeadlessPressKey. Throwing ReplayStop ends the run there.
   std::function<void(int frame, const Game* game)> observer;
