@@ -169,9 +169,10 @@ class WorldGeometry : public AssetsTest, public testing::WithParamInterface<int>
   TImage tiles[3] = {}, shipUp = NullObject, shipDown = NullObject, pad = NullObject;
 };
 
-// A ship sinking onto a pad, 1 px a frame, with the pad slid a few pixels
-// against the terrain as wraps do: it meets the pad and the ground only some
-// pixels later, so a landing at a brisk sink rate still lands.
+// A ship sinking straight down from its start height onto a pad, 1 px a
+// frame, with the pad slid a few pixels against the terrain as wraps do: it
+// meets nothing on the way, then the pad, and the ground only some pixels
+// later, so a landing at a brisk sink rate still lands.
 TEST_P(WorldGeometry, SinkingShipMeetsEveryPadWellBeforeTheGround) {
   std::vector<layout::PadSpot> pads = {world->base};
   pads.insert(pads.end(), std::begin(world->platforms), std::end(world->platforms));
@@ -180,10 +181,9 @@ TEST_P(WorldGeometry, SinkingShipMeetsEveryPadWellBeforeTheGround) {
       const layout::PadSpot p = pads[i];
       const float shift = layout::ShipX - p.x; // brings the pad under the ship
       const int padX = layout::ShipX + static_cast<int>(slide);
-      const int startTerrainY = layout::ShipY + 150 - static_cast<int>(p.y);
       int contactAt = -1, crashAt = -1;
-      for (int step = 0; step < 300 && crashAt < 0; ++step) {
-        const int terrainY = startTerrainY - step;
+      for (int step = 0; step < 1000 && crashAt < 0; ++step) {
+        const int terrainY = layout::StartTerrainY - step;
         if (ShipHitsTerrain(shipDown, shift, terrainY)) crashAt = step;
         const int padY = static_cast<int>(p.y + terrainY - layout::PadAbove);
         if (contactAt < 0 && TestPixelCollisionTransformed(pad, padX, padY, 0, 0, 1, 1, shipDown, layout::ShipX, layout::ShipY, 0, 0, 1, 1))
@@ -191,6 +191,7 @@ TEST_P(WorldGeometry, SinkingShipMeetsEveryPadWellBeforeTheGround) {
       }
       SCOPED_TRACE("pad " + std::to_string(i) + " slide " + std::to_string(slide));
       ASSERT_GE(contactAt, 0) << "the ship never meets the pad";
+      EXPECT_GT(contactAt, 0) << "the pad is not below the start height";
       ASSERT_GE(crashAt, 0) << "the ship never meets the ground";
       EXPECT_GE(crashAt - contactAt, 8) << "pad met at " << contactAt << ", ground at " << crashAt;
     }
