@@ -67,13 +67,13 @@ bool Trace(const std::vector<Part>& parts, float sx, float sy, float c, float s,
     const float lx = -0.45f, ly = -0.65f, lz = 0.61f;
     const float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
     const float hz = nz + 1; // half vector towards the viewer
-    const float spec = std::pow(std::max(0.0f, (nx * lx + ny * ly + nz * (lz + 1)) / std::sqrt(lx * lx + ly * ly + hz * hz)), 24.0f);
+    const float specular = std::pow(std::max(0.0f, (nx * lx + ny * ly + nz * (lz + 1)) / std::sqrt(lx * lx + ly * ly + hz * hz)), 24.0f);
     Color col = p.color;
     if (p.stripe && std::fabs(sy - p.y + 2) < 3.0f) col = Rgb(245, 245, 250);
     col = Scale(col, 0.38f + 0.7f * diffuse);
-    col.r += p.shine * spec;
-    col.g += p.shine * spec;
-    col.b += p.shine * spec;
+    col.r += p.shine * specular;
+    col.g += p.shine * specular;
+    col.b += p.shine * specular;
     best = Hit{t, col};
     any = true;
   }
