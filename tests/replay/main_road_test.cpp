@@ -2,6 +2,7 @@
 // keys, Escape while a world loads, the test pilot flying level 0 to its end,
 // and a game folder with missing and damaged pictures and sounds.
 #include "game/game_main.h"
+#include "platform/audio.h"
 #include "platform/headless.h"
 #include "tests/support/pilot.h"
 #include "tests/support/replay.h"
@@ -182,6 +183,39 @@ TEST(MainRoad, ASecondGameStartsWithTheShipAtRestAndTheGearUp) {
   EXPECT_EQ(second.turning, 0);
   for (int gear : second.gearDown) EXPECT_EQ(gear, 0);
   EXPECT_FLOAT_EQ(second.worldY, 200);
+}
+
+TEST(MainRoad, SOnALaterTitleScreenSilencesItUntilTheNextGameLoads) {
+  auto folder = MakeTestGameFolder("main_road_s_key", TestScores());
+  int titles = 0;
+  std::vector<int> soundAtTitle, soundAtPlay, musicAtTitle;
+  StateLog log([&](const Game& game) {
+    if (game.state == GameState::TitleScreen) ++titles;
+    if (game.state == GameState::TitleScreen) Press(KeyS);
+    if (game.state == GameState::PlayLoop) {
+      soundAtPlay.push_back(game.soundEnabled);
+      Press(KeyEscape);
+    }
+    if (game.state == GameState::NameEntry) Press(KeyEnter);
+  });
+  ReplayOptions options = Options(folder, {}, 3000);
+  int titleFrames = 0;
+  options.observer = [&](int, const Game* game) {
+    if (!game || game->state != GameState::TitleScreen) return;
+    if (++titleFrames % 5 != 0) return;
+    soundAtTitle.push_back(game->soundEnabled);
+    musicAtTitle.push_back(IsPlaybackActive(game->assets.musicChannel));
+    Press(titles < 3 ? KeyEnter : KeyEscape);
+  };
+  ReplayResult result = RunReplay(options);
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(result.ended);
+  // First title: S does nothing, sound is still off from the start; the next
+  // titles: the game before turned it on and S turned it off again.
+  ASSERT_EQ(soundAtTitle.size(), 3u);
+  EXPECT_EQ(soundAtTitle, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(musicAtTitle, (std::vector<int>{1, 0, 0})); // the title song stopped by S
+  EXPECT_EQ(soundAtPlay, (std::vector<int>{1, 1}));
 }
 
 // With no key pressed the ship falls from its start height onto the ground
