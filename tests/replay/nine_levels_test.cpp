@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +25,18 @@ std::string LowScores() {
   std::string text;
   for (int row = 0; row < 15; ++row) text += std::to_string(150 - row * 10) + "\r\nLOW\r\n";
   return text;
+}
+
+// A whole game is some 55000 frames. Under AddressSanitizer the software
+// renderer draws a frame about eight times slower, and the run would take
+// over half an hour: such builds leave it out unless CF_LONG_TESTS=1.
+bool WholeGameAffordable() {
+#if defined(__SANITIZE_ADDRESS__)
+  const char* asked = std::getenv("CF_LONG_TESTS");
+  return asked && std::string(asked) == "1";
+#else
+  return true;
+#endif
 }
 
 void Press(int key) {
@@ -93,6 +107,7 @@ void RecordWeatherSound(const Game& game, GameLog& log) {
 }
 
 TEST(NineLevels, ThePilotFliesAWholeGameToTheEndScreenAndNameEntry) {
+  if (!WholeGameAffordable()) GTEST_SKIP() << "a whole game under AddressSanitizer; set CF_LONG_TESTS=1";
   GameLog log;
   int titles = 0, savedScore = -1;
   OnGameStateEntered([&](const Game& game) {
@@ -112,11 +127,24 @@ TEST(NineLevels, ThePilotFliesAWholeGameToTheEndScreenAndNameEntry) {
     if (!game) return;
     if (game->state == GameState::PlayLoop) RecordWeatherSound(*game, log);
     if (game->deliveredCount != lastDelivered || game->ship.health < lastHealth - 20 ||
-        game->level != lastLevel)
-      log.trace += "frame " + std::to_string(frame) + ": level " + std::to_string(game->level) +
-                   ", delivered " + std::to_string(game->deliveredCount) + ", health " +
-                   std::to_string(game->ship.health) + ", score " + std::to_string(game->score) +
-                   " (" + pilot.Phase() + ")\n";
+        game->level != lastLevel) {
+      const std::string line = "frame " + std::to_string(frame) + ": level " +
+                               std::to_string(game->level) + ", delivered " +
+                               std::to_string(game->deliveredCount) + ", health " +
+                               std::to_string(game->ship.health) + ", score " +
+                               std::to_string(game->score) + " (" + pilot.Phase() + ")\n";
+      std::fputs(line.c_str(), stderr); // progress of a long run
+      log.trace += line;
+    }
+    if (game->state == GameState::PlayLoop && frame % 1000 == 0) {
+      const ShipState& ship = game->ship;
+      const int row = game->level, target = game->levels.jobFrom[row] != -1 ? game->levels.jobFrom[row]
+                                                                            : game->levels.jobTo[row];
+      std::fprintf(stderr, "  frame %d: %s, target %d at x %.0f y %.0f, speedX %.2f worldY %.0f gear %d landed %d\n",
+                   frame, pilot.Phase(), target, game->job.platformX[target],
+                   game->job.platformY[target] + game->layers.terrainY, ship.speedX, ship.worldY,
+                   ship.gearDown[row], ship.landed);
+    }
     lastDelivered = game->deliveredCount;
     lastHealth = game->ship.health;
     lastLevel = game->level;
