@@ -5,6 +5,7 @@
 #include "game/layers.h"
 #include "game/platforms.h"
 #include "game/tables.h"
+#include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/images.h"
@@ -385,6 +386,36 @@ TEST(ScreenAfterLevel, ChosenByTheLevelJustRaised) {
     game.world = c.worldBefore;
     EXPECT_EQ(ScreenAfterLevel(game), c.screen) << "level " << c.newLevel;
     EXPECT_EQ(game.world, c.world) << "level " << c.newLevel;
+  }
+}
+
+//----------------------------------------------------------------------------
+// The sounds at the end of a level or a game
+
+TEST_F(MainRoadSteps, HaltingStopsTheEffectsButNotTheRadioAndStartsTheJingle) {
+  for (int soundEnabled : {1, 0}) {
+    SCOPED_TRACE(soundEnabled);
+    const std::string sound = std::string(CF_GAME_DIR) + "/sound/";
+    Assets& a = game.assets;
+    TAudioClip loop = AudioClipFromFile(sound + "motor.wav", 1);
+    TAudioClip once = AudioClipFromFile(sound + "radio.wav", 0);
+    TAudioClip jingle = AudioClipFromFile(sound + "song2.ogg", 0);
+    for (TAudioChannel* c : {&a.windChannel, &a.motorChannel, &a.motorIdleChannel, &a.crashChannel,
+                             &a.scoreChannel, &a.ambienceChannel, &a.gearChannel, &a.landingChannel,
+                             &a.rainChannel, &a.radioChannel, &a.jingleChannel, &a.musicChannel}) {
+      *c = CreateAudioChannel();
+      if (c != &a.jingleChannel) PlayClip(loop, *c);
+    }
+    PlayClip(once, a.radioChannel);
+    game.soundEnabled = soundEnabled;
+    HaltEffectSounds(game, jingle);
+    for (TAudioChannel c : {a.windChannel, a.motorChannel, a.motorIdleChannel, a.crashChannel,
+                            a.scoreChannel, a.ambienceChannel, a.gearChannel, a.landingChannel,
+                            a.rainChannel})
+      EXPECT_EQ(IsPlaybackActive(c), soundEnabled == 1 ? 0 : 1);
+    EXPECT_EQ(IsPlaybackActive(a.radioChannel), 1);
+    EXPECT_EQ(IsPlaybackActive(a.musicChannel), 1); // paused, not stopped
+    EXPECT_EQ(IsPlaybackActive(a.jingleChannel), soundEnabled);
   }
 }
 
