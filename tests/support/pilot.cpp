@@ -219,8 +219,12 @@ PilotKeys Pilot::Play(const Game& game) {
   bool facingTheWay = s.turnFrame == (direction > 0 ? 0.0f : 12.0f) && s.turning == 0;
   if (std::fabs(dx) < 250 && !facingTheWay) wantSpeed = Clamp(wantSpeed, -0.85f, 0.85f);
   if (clearance < BlockedClearance) wantSpeed = 0;
-  if (std::fabs(dx) < 60 && s.turning == 1 && std::fabs(s.speedX) <= 0.9f && turnDirection_ != 0)
-    wantSpeed = 1.1f * turnDirection_; // finish the turn, or the gear stays locked
+  if (std::fabs(dx) < 60 && s.turning == 1 && std::fabs(s.speedX) <= 0.9f && turnDirection_ != 0) {
+    // Finish the turn, or the gear stays locked. A turn ends either way; into
+    // a strong wind the way away from the target may never reach turning
+    // speed inside this window, so head for the target when there is room.
+    wantSpeed = 1.1f * (std::fabs(dx) > 30 ? Sign(dx) : turnDirection_);
+  }
   Horizontal(game, wantSpeed, keys);
 
   if (std::fabs(dx) < 5 && std::fabs(s.speedX) < 0.2f && s.turning == 0 && dodge == 0) {
