@@ -134,6 +134,7 @@ TEST(MainRoad, ThePilotFliesLevel0ToItsEnd) {
   int lastDelivered = 0, lastHealth = 100;
   std::string trace;
   ReplayOptions options = Options(folder, {}, 40000);
+  options.draw = false; // thousands of frames of flight: only the game state matters here
   options.observer = [&](int frame, const Game* game) {
     if (!game) return;
     if (game->state == GameState::LevelComplete) throw ReplayStop{};

@@ -27,17 +27,6 @@ std::string LowScores() {
   return text;
 }
 
-// A whole game is some 55000 frames. Under AddressSanitizer the software
-// renderer draws a frame about eight times slower, and the run would take
-// over half an hour: such builds leave it out unless CF_LONG_TESTS=1.
-bool WholeGameAffordable() {
-#if defined(__SANITIZE_ADDRESS__)
-  const char* asked = std::getenv("CF_LONG_TESTS");
-  return asked && std::string(asked) == "1";
-#else
-  return true;
-#endif
-}
 
 void Press(int key) {
   HeadlessPressKey(key, true);
@@ -107,7 +96,6 @@ void RecordWeatherSound(const Game& game, GameLog& log) {
 }
 
 TEST(NineLevels, ThePilotFliesAWholeGameToTheEndScreenAndNameEntry) {
-  if (!WholeGameAffordable()) GTEST_SKIP() << "a whole game under AddressSanitizer; set CF_LONG_TESTS=1";
   GameLog log;
   int titles = 0, savedScore = -1;
   OnGameStateEntered([&](const Game& game) {
@@ -123,6 +111,7 @@ TEST(NineLevels, ThePilotFliesAWholeGameToTheEndScreenAndNameEntry) {
   ReplayOptions options;
   options.folder = folder;
   options.maxFrames = 200000;
+  options.draw = false; // some 55000 frames of game logic: the pixels are not what this tests
   options.observer = [&](int frame, const Game* game) {
     if (!game) return;
     if (game->state == GameState::PlayLoop) RecordWeatherSound(*game, log);
