@@ -6,6 +6,7 @@
 #include "tests/support/pilot.h"
 #include "tests/support/replay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,7 +15,7 @@ namespace {
 
 struct Tour {
   std::string out;
-  int lastDelivered = 0, lastLevel = -1, levelFrame = 0, saved = 0;
+  int lastDelivered = 0, lastLevel = -1, levelFrame = 0, deliveryFrame = 0, saved = 0;
   GameState lastState = GameState::TopOfPass;
 
   void Save(const std::string& name) {
@@ -36,8 +37,15 @@ struct Tour {
       lastDelivered = game.deliveredCount;
     }
     if (frame - levelFrame == 240) Save(level + "-start");
-    if (game.deliveredCount != lastDelivered) Save(level + "-delivery" + std::to_string(game.deliveredCount));
+    if (game.deliveredCount != lastDelivered) {
+      Save(level + "-delivery" + std::to_string(game.deliveredCount));
+      deliveryFrame = frame;
+    }
     lastDelivered = game.deliveredCount;
+    // A long wait for the next delivery: keep a few pictures of why.
+    const int waiting = frame - std::max(deliveryFrame, levelFrame);
+    if (waiting > 0 && waiting % 3000 == 0 && waiting <= 12000)
+      Save(level + "-waiting" + std::to_string(waiting / 60) + "s");
   }
 };
 
