@@ -9,11 +9,13 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace flyer_fixtures {
 
 inline std::string TestFile(const std::string& name) {
-  return std::string(CF_BINARY_DIR) + "/flyer_fixture_" + name;
+  // ctest runs test cases side by side, each in its own process: one file set per process.
+  return std::string(CF_BINARY_DIR) + "/flyer_fixture_" + std::to_string(getpid()) + "_" + name;
 }
 
 // An opaque w x h picture of one colour (not black, which masking would drop), loaded centred.

@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -71,7 +72,7 @@ class ImagesTest : public testing::Test {
   void SetUp() override {
     UseHeadlessBackend();
     ModuleInit();
-    dir = fs::path(CF_BINARY_DIR) / "images_test";
+    dir = fs::path(CF_BINARY_DIR) / "images_test" / std::to_string(getpid()); // one per test process
     fs::create_directories(dir);
     // 4 x 2: black, red, half-transparent green, clear; then white row.
     const std::uint32_t px[8] = {0xFF000000u, 0xFFFF0000u, 0x8000FF00u, 0x00000000u,

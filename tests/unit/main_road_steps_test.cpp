@@ -19,12 +19,13 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
 // An opaque w x h picture, written as PNG and loaded centred.
 TImage SolidPicture(const std::string& name, int w, int h) {
-  const std::string path = std::string(CF_BINARY_DIR) + "/main_road_" + name + ".png";
+  const std::string path = std::string(CF_BINARY_DIR) + "/main_road_" + std::to_string(getpid()) + "_" + name + ".png";
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h, 0xFF8090A0u);
   if (!WritePng(path, pixels.data(), w, h)) return NullObject;
   return ImageFromFile(path, ImageFlagDynamic);
