@@ -5,6 +5,7 @@
 // temporary file is renamed over the old one. Until that rename the old file
 // is untouched; after it, the folder is flushed so the rename itself survives
 // a crash.
+#include "platform/runtime_internal.h"
 #include "platform/streams.h"
 
 #include <fcntl.h>
@@ -16,13 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 bool WriteAll(int fd, const std::string& contents) {
   std::size_t done = 0;

@@ -59,14 +59,14 @@ void ModuleInit() {
 //------------------------------------------------------------------------------
 // Program folder
 //------------------------------------------------------------------------------
-namespace {
-
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
+
+namespace {
 
 std::string ExecutablePath(const char* argv0) {
   std::vector<char> buffer(4096);

@@ -9,6 +9,9 @@ void StreamsModuleInit(); // closes every open stream
 void InputModuleInit();   // no keys held or counted, counting off
 void TimerModuleInit();   // drops every ticker
 
+// The folder part of a path: "." for a bare name, "/" for a file in the root.
+std::string FolderOf(const std::string& path);
+
 // Text for the terminal: the game's Latin-1 text as UTF-8 (text that already
 // is UTF-8 is passed through).
 std::string TerminalText(const String& text);

@@ -13,17 +13,6 @@
 
 namespace {
 
-std::string LowScores() {
-  std::string s;
-  for (int i = 0; i < 15; ++i) s += "-1\r\nOLD\r\n";
-  return s;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool AllWhite(const std::vector<std::uint32_t>& frame) {
   return !frame.empty() && std::all_of(frame.begin(), frame.end(), [](std::uint32_t c) {
            return (c | 0xFF000000u) == 0xFFFFFFFFu;
@@ -41,7 +30,7 @@ struct DeathLog {
 
 TEST(DeathReplay, ExplosionRunsItsFramesThenGameOverSavesTheScore) {
   ReplayOptions o;
-  o.folder = MakeTestGameFolder("death_replay", LowScores());
+  o.folder = MakeTestGameFolder("death_replay", ScoresBelowAnyScore());
   o.maxFrames = 5000; // left alone, the ship sits on the ground and crashes every second or two
   for (int key : {'O', 'M', 'B'}) { // pending from the title: typed in alphabetical order
     o.keys.push_back({1, key, true});
@@ -92,7 +81,7 @@ TEST(DeathReplay, ExplosionRunsItsFramesThenGameOverSavesTheScore) {
   EXPECT_EQ(log.entryFrames, 1);
   EXPECT_TRUE(log.firstEntryFrameWhite);
   EXPECT_EQ(log.nameAtEntry, "BMO");
-  const std::string file = ReadFile(o.folder + "/scores.txt");
+  const std::string file = ReadWholeFile(o.folder + "/scores.txt");
   std::string expected = "0\r\nBMO\r\n";
   for (int i = 0; i < 14; ++i) expected += "-1\r\nOLD\r\n";
   EXPECT_EQ(file, expected);

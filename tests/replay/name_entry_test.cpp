@@ -18,18 +18,6 @@ struct EntryRun {
   ReplayResult result;
 };
 
-// Fifteen entries below any score, so the new entry always lands on top.
-std::string LowScores() {
-  std::string s;
-  for (int i = 0; i < 15; ++i) s += "-1\r\nOLD\r\n";
-  return s;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void Press(std::vector<ScriptedKey>& keys, int frame, int key) {
   keys.push_back({frame, key, true});
   keys.push_back({frame, key, false});
@@ -41,7 +29,7 @@ void Press(std::vector<ScriptedKey>& keys, int frame, int key) {
 EntryRun RunNameEntry(const std::string& name, const std::vector<int>& pending,
                       const std::vector<std::vector<int>>& passKeys) {
   ReplayOptions o;
-  o.folder = MakeTestGameFolder(name, LowScores());
+  o.folder = MakeTestGameFolder(name, ScoresBelowAnyScore());
   o.maxFrames = 2000;
   for (int key : pending) Press(o.keys, 1, key);
   Press(o.keys, 2, KeyEnter);
@@ -61,7 +49,7 @@ EntryRun RunNameEntry(const std::string& name, const std::vector<int>& pending,
       }
   };
   run.result = RunReplay(o);
-  const std::string file = ReadFile(o.folder + "/scores.txt");
+  const std::string file = ReadWholeFile(o.folder + "/scores.txt");
   const std::size_t second = file.find("\r\n", file.find("\r\n") + 2);
   run.firstEntry = second == std::string::npos ? file : file.substr(0, second + 2);
   return run;

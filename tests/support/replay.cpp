@@ -3,6 +3,7 @@
 
 #include "game/game_main.h"
 #include "platform/display.h"
+#include "platform/headless.h"
 #include "platform/runtime.h"
 
 #include <unistd.h>
@@ -194,11 +195,27 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* keys, std
 //------------------------------------------------------------------------------
 // Test game folders
 //------------------------------------------------------------------------------
-std::string DefaultScoresText() {
-  std::ifstream in(std::string(CF_GAME_DIR) + "/scores.txt", std::ios::binary);
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::string DefaultScoresText() { return ReadWholeFile(std::string(CF_GAME_DIR) + "/scores.txt"); }
+
+std::string ScoresBelowAnyScore() {
+  std::string s;
+  for (int i = 0; i < 15; ++i) s += "-1\r\nOLD\r\n";
+  return s;
+}
+
+void OpenHeadlessTestDisplay() {
+  UseHeadlessBackend();
+  ModuleInit();
+  SelectRenderer(GetDirect3D7Renderer(), 2);
+  OpenDisplay(1024, 768, 32, 60, 0);
+  SetAutoCenterImages(1);
 }
 
 std::string MakeTestGameFolder(const std::string& name, const std::optional<std::string>& scores) {

@@ -64,6 +64,13 @@ std::string DumpGameState(const Game& game);
 std::string MakeTestGameFolder(const std::string& name, const std::optional<std::string>& scores);
 // The "scores.txt" that the build put into the game folder ("" if none).
 std::string DefaultScoresText();
+// A whole file's bytes ("" when it cannot be read).
+std::string ReadWholeFile(const std::string& path);
+// A "scores.txt" of fifteen entries of -1, so any new score lands on top.
+std::string ScoresBelowAnyScore();
+// For unit tests of single steps: the headless backend, fresh platform state
+// and an open software-rendered display with centred pictures.
+void OpenHeadlessTestDisplay();
 
 // Writes 0xAARRGGBB pixels as an RGB PNG file.
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height);

@@ -28,11 +28,7 @@ TImage SolidPicture(const std::string& name, int w, int h) {
 class FlyersTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    UseHeadlessBackend();
-    ModuleInit();
-    SelectRenderer(GetDirect3D7Renderer(), 2);
-    OpenDisplay(1024, 768, 32, 60, 0);
-    SetAutoCenterImages(1);
+    OpenHeadlessTestDisplay();
     game.level = 0;
     game.levels.flyerCount.fill(8);
     game.ship.shipScale = 1;

@@ -34,11 +34,7 @@ TImage SolidPicture(const std::string& name, int w, int h) {
 class MainRoadSteps : public ::testing::Test {
 protected:
   void SetUp() override {
-    UseHeadlessBackend();
-    ModuleInit();
-    SelectRenderer(GetDirect3D7Renderer(), 2);
-    OpenDisplay(1024, 768, 32, 60, 0);
-    SetAutoCenterImages(1);
+    OpenHeadlessTestDisplay();
     FillLevelTable(game.levels, 5);
     game.soundEnabled = 1;
     game.ship.shipScale = 1;

@@ -29,11 +29,7 @@ TImage SolidPicture(const std::string& name, std::uint32_t rgb) {
 class WeatherTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    UseHeadlessBackend();
-    ModuleInit();
-    SelectRenderer(GetDirect3D7Renderer(), 2);
-    OpenDisplay(1024, 768, 32, 60, 0);
-    SetAutoCenterImages(1);
+    OpenHeadlessTestDisplay();
     SetDrawBlend(BlendTranslucent);
     game.level = 2;
     game.soundEnabled = 1;
