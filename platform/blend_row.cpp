@@ -1,6 +1,7 @@
 #include "platform/blend_row.h"
+#include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -145,13 +146,133 @@ int BlendRow4(std::uint32_t* dst, const std::uint32_t* src, int n, const Shade& 
   return i;
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+//---- eight pixels at a time, where the processor has AVX2 --------------------
+// The same lane arithmetic as above on 256-bit registers. Unpacking and
+// packing work within each 128-bit half, so every half is one group of four
+// exactly as above.
+#define CF_AVX2 __attribute__((target("avx2")))
+
+CF_AVX2 inline __m256i MulDiv255x16(__m256i a, __m256i b) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+CF_AVX2 inline __m256i WeightX16(__m256i texel, __m256i alpha) {
+  __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(texel, 0xFF), 0xFF);
+  a = _mm256_srli_epi16(_mm256_mullo_epi16(a, alpha), 8);
+  return _mm256_add_epi16(a, _mm256_srli_epi16(a, 7));
+}
+
+template <int Mode, bool White>
+CF_AVX2 int BlendRow8(std::uint32_t* dst, const std::uint32_t* src, int n, const Shade& shade) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i tint = _mm256_set_epi16(255, short(shade.tr), short(shade.tg), short(shade.tb), 255, short(shade.tr),
+                                        short(shade.tg), short(shade.tb), 255, short(shade.tr), short(shade.tg),
+                                        short(shade.tb), 255, short(shade.tr), short(shade.tg), short(shade.tb));
+  const __m256i alpha = _mm256_set1_epi16(short(shade.alpha));
+  const __m256i c256 = _mm256_set1_epi16(256), c127 = _mm256_set1_epi16(127);
+  const __m256i opaque = _mm256_set1_epi32(int(Opaque));
+  const bool shortcuts = Mode >= 1 && shade.alpha == 256;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i* out = reinterpret_cast<__m256i*>(dst + i);
+    const __m256i a = _mm256_and_si256(s, opaque);
+    if (shortcuts) {
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) continue;
+      if (Mode != 3 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, opaque)) == -1) {
+        __m256i o = s;
+        if (!White)
+          o = _mm256_packus_epi16(MulDiv255x16(_mm256_unpacklo_epi8(s, zero), tint),
+                                  MulDiv255x16(_mm256_unpackhi_epi8(s, zero), tint));
+        _mm256_storeu_si256(out, o);
+        continue;
+      }
+    }
+    __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+    if (!White) {
+      slo = MulDiv255x16(slo, tint);
+      shi = MulDiv255x16(shi, tint);
+    }
+    if (Mode == 0) {
+      _mm256_storeu_si256(out, _mm256_or_si256(_mm256_packus_epi16(slo, shi), opaque));
+      continue;
+    }
+    const __m256i d = _mm256_loadu_si256(out);
+    const __m256i wlo = WeightX16(slo, alpha), whi = WeightX16(shi, alpha);
+    __m256i r;
+    if (Mode == 1) {
+      const __m256i keep = _mm256_packs_epi16(_mm256_cmpgt_epi16(wlo, c127), _mm256_cmpgt_epi16(whi, c127));
+      const __m256i sp = _mm256_or_si256(_mm256_packus_epi16(slo, shi), opaque);
+      r = _mm256_or_si256(_mm256_and_si256(keep, sp), _mm256_andnot_si256(keep, d));
+    } else if (Mode == 2) {
+      const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+      const __m256i lo = _mm256_srli_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(slo, wlo), _mm256_mullo_epi16(dlo, _mm256_sub_epi16(c256, wlo))), 8);
+      const __m256i hi = _mm256_srli_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(shi, whi), _mm256_mullo_epi16(dhi, _mm256_sub_epi16(c256, whi))), 8);
+      r = _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque);
+    } else {
+      const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(slo, wlo), 8);
+      const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(shi, whi), 8);
+      r = _mm256_or_si256(_mm256_adds_epu8(d, _mm256_packus_epi16(lo, hi)), opaque);
+    }
+    _mm256_storeu_si256(out, r);
+  }
+  return i;
+}
+
+CF_AVX2 int FillRow8(int mode, std::uint32_t* dst, int n, const FillColour& colour) {
+  const std::uint32_t rgb = colour.rgb, w = colour.weight;
+  const __m256i opaque = _mm256_set1_epi32(int(Opaque));
+  const __m256i src = _mm256_set1_epi32(int(Opaque | rgb));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i sw = _mm256_mullo_epi16(_mm256_unpacklo_epi8(src, zero), _mm256_set1_epi16(short(w)));
+  const __m256i iw = _mm256_set1_epi16(short(256 - w));
+  const __m256i added = _mm256_packus_epi16(_mm256_srli_epi16(sw, 8), _mm256_srli_epi16(sw, 8));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i* p = reinterpret_cast<__m256i*>(dst + i);
+    if (mode <= 1) {
+      _mm256_storeu_si256(p, src);
+      continue;
+    }
+    const __m256i d = _mm256_loadu_si256(p);
+    if (mode == 2) {
+      const __m256i lo =
+          _mm256_srli_epi16(_mm256_add_epi16(sw, _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), iw)), 8);
+      const __m256i hi =
+          _mm256_srli_epi16(_mm256_add_epi16(sw, _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), iw)), 8);
+      _mm256_storeu_si256(p, _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+    } else {
+      _mm256_storeu_si256(p, _mm256_or_si256(_mm256_adds_epu8(d, added), opaque));
+    }
+  }
+  return i;
+}
+
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+
+template <int Mode, bool White>
+int BlendRowWide(std::uint32_t* dst, const std::uint32_t* src, int n, const Shade& shade) {
+  const int i = HasAvx2 && n >= 8 ? BlendRow8<Mode, White>(dst, src, n, shade) : 0;
+  return i + BlendRow4<Mode, White>(dst + i, src + i, n - i, shade);
+}
+#else
+template <int Mode, bool White>
+int BlendRowWide(std::uint32_t* dst, const std::uint32_t* src, int n, const Shade& shade) {
+  return BlendRow4<Mode, White>(dst, src, n, shade);
+}
+#endif
+
 using Row4 = int (*)(std::uint32_t*, const std::uint32_t*, int, const Shade&);
 
 int BlendRowSimd(int mode, std::uint32_t* dst, const std::uint32_t* src, int n, const Shade& shade) {
-  static const Row4 table[4][2] = {{BlendRow4<0, false>, BlendRow4<0, true>},
-                                   {BlendRow4<1, false>, BlendRow4<1, true>},
-                                   {BlendRow4<2, false>, BlendRow4<2, true>},
-                                   {BlendRow4<3, false>, BlendRow4<3, true>}};
+  static const Row4 table[4][2] = {{BlendRowWide<0, false>, BlendRowWide<0, true>},
+                                   {BlendRowWide<1, false>, BlendRowWide<1, true>},
+                                   {BlendRowWide<2, false>, BlendRowWide<2, true>},
+                                   {BlendRowWide<3, false>, BlendRowWide<3, true>}};
   return table[mode & 3][shade.white](dst, src, n, shade);
 }
 
@@ -167,6 +288,9 @@ int FillRowSimd(int mode, std::uint32_t* dst, int n, const FillColour& colour) {
   const __m128i added = _mm_packus_epi16(_mm_srli_epi16(sw, 8), _mm_srli_epi16(sw, 8));
   if (mode == 1 && w < 128) return n; // nothing passes the test
   int i = 0;
+#if defined(CF_AVX2)
+  if (HasAvx2 && n >= 8) i = FillRow8(mode, dst, n, colour);
+#endif
   for (; i + 4 <= n; i += 4) {
     __m128i* p = reinterpret_cast<__m128i*>(dst + i);
     if (mode <= 1) {
@@ -185,8 +309,11 @@ int FillRowSimd(int mode, std::uint32_t* dst, int n, const FillColour& colour) {
   return i;
 }
 
+constexpr bool HasSimd = true;
+
 #else
 
+constexpr bool HasSimd = false;
 int BlendRowSimd(int, std::uint32_t*, const std::uint32_t*, int, const Shade&) { return 0; }
 int FillRowSimd(int, std::uint32_t*, int, const FillColour&) { return 0; }
 
@@ -199,7 +326,31 @@ void BlendRow(int mode, std::uint32_t* dst, const std::uint32_t* src, int n, con
 }
 
 void FillRow(int mode, std::uint32_t* dst, int n, const FillColour& colour) {
-  for (int i = FillRowSimd(mode, dst, n, colour); i < n; ++i) PutWeighted(mode, dst[i], colour.rgb, colour.weight);
+  int i = FillRowSimd(mode, dst, n, colour);
+  if (HasSimd && i < n) {
+    // The last pixels of short rows (small ellipses) cost as much one by one
+    // as the rest of the row: they take one more four-pixel pass on a copy.
+    std::uint32_t tail[4] = {Opaque, Opaque, Opaque, Opaque};
+    std::memcpy(tail, dst + i, size_t(n - i) * sizeof(std::uint32_t));
+    FillRowSimd(mode, tail, 4, colour);
+    std::memcpy(dst + i, tail, size_t(n - i) * sizeof(std::uint32_t));
+    return;
+  }
+  for (; i < n; ++i) PutWeighted(mode, dst[i], colour.rgb, colour.weight);
+}
+
+template <int Mode>
+void FillPixelsAs(std::uint32_t* const* pixels, int n, const FillColour& colour) {
+  for (int i = 0; i < n; ++i) PutWeighted(Mode, *pixels[i], colour.rgb, colour.weight);
+}
+
+void FillPixels(int mode, std::uint32_t* const* pixels, int n, const FillColour& colour) {
+  switch (mode) {
+    case 0: FillPixelsAs<0>(pixels, n, colour); break;
+    case 1: FillPixelsAs<1>(pixels, n, colour); break;
+    case 2: FillPixelsAs<2>(pixels, n, colour); break;
+    default: FillPixelsAs<3>(pixels, n, colour); break;
+  }
 }
 
 FillColour MakeFillColour(const Shade& shade) {

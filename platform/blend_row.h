@@ -26,3 +26,5 @@ FillColour MakeFillColour(const Shade& shade);
 void FillRow(int mode, std::uint32_t* dst, int n, const FillColour& colour);
 // One pixel of it (lines).
 void PutFill(int mode, std::uint32_t& dst, const FillColour& colour);
+// The fill colour on n separate pixels (a line's), each given once.
+void FillPixels(int mode, std::uint32_t* const* pixels, int n, const FillColour& colour);

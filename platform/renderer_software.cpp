@@ -44,6 +44,28 @@ const std::uint32_t* DirectTexels(const ImageData& img, const RowSpan& s) {
   return &img.pixels[size_t(s.v >> FixBits) * img.width + size_t(s.u >> FixBits)];
 }
 
+// A run not turned and drawn at a scale close to 1 takes consecutive
+// texels, but for one repeated (scale above 1) or skipped (below) every
+// 1 / |scale step - 1| pixels: the stretches between are blended straight
+// from the picture, with exactly the texels the nearest fetch would give.
+bool BlendNearScaleOne(int mode, std::uint32_t* dst, const ImageData& img, const RowSpan& s, const Shade& shade) {
+  const std::int64_t drift = s.du - FixOne;
+  if (s.dv != 0 || drift == 0 || drift < -(FixOne >> 5) || drift > (FixOne >> 5)) return false;
+  const std::uint32_t* row = &img.pixels[size_t(s.v >> FixBits) * img.width];
+  const int n = s.x1 - s.x0;
+  std::int64_t u = s.u;
+  for (int k = 0; k < n;) {
+    const std::int64_t frac = u & (FixOne - 1);
+    // Pixels j = 0..len-1 of the stretch keep floor((frac + j * drift) / 2^32) at 0.
+    const std::int64_t len = drift < 0 ? frac / -drift + 1 : (FixOne - 1 - frac) / drift + 1;
+    const int m = int(std::min<std::int64_t>(len, n - k));
+    BlendRow(mode, dst + k, row + (u >> FixBits), m, shade);
+    k += m;
+    u += m * s.du;
+  }
+  return true;
+}
+
 // Nearest texels of n pixels of a span, starting k pixels into it.
 void FetchNearest(const ImageData& img, const RowSpan& s, int k, int n, std::uint32_t* out) {
   std::int64_t u = s.u + k * s.du, v = s.v + k * s.dv;
@@ -92,16 +114,21 @@ class Software final : public Renderer {
     height_ = height;
     back_.assign(size_t(width) * height, Opaque);
     front_ = back_;
+    backOwed_ = false;
     return true;
   }
 
   void Stop() override { window_ = nullptr; }
 
-  void Clear(std::uint32_t rgb) override { std::fill(back_.begin(), back_.end(), Opaque | rgb); }
+  void Clear(std::uint32_t rgb) override {
+    std::fill(back_.begin(), back_.end(), Opaque | rgb);
+    backOwed_ = false;
+  }
 
   void DrawImage(const ImageData& img, const Placement& where, bool filtered, const DrawParams& p) override {
     FixedMap map;
     if (back_.empty() || !PrepareFixedMap(where, map)) return;
+    DrawOnBack();
     const Shade shade = MakeShade(p);
     const int mode = BlendIndex(p.blend);
     std::uint32_t texels[Chunk];
@@ -116,6 +143,7 @@ class Software final : public Renderer {
         BlendRow(mode, row + s.x0, direct, s.x1 - s.x0, shade);
         continue;
       }
+      if (!filtered && BlendNearScaleOne(mode, row + s.x0, img, s, shade)) continue;
       for (int k = 0; k < s.x1 - s.x0; k += Chunk) {
         const int n = std::min(Chunk, s.x1 - s.x0 - k);
         if (filtered) FetchBilinear(img, s, k, n, texels);
@@ -128,6 +156,7 @@ class Software final : public Renderer {
   void FillBox(const Placement& where, bool ellipse, const DrawParams& p) override {
     FixedMap map;
     if (back_.empty() || !PrepareFixedMap(where, map)) return;
+    DrawOnBack();
     const FillColour colour = MakeFillColour(MakeShade(p));
     const int mode = BlendIndex(p.blend);
     const EllipseRows rows = ellipse ? PrepareEllipseRows(map) : EllipseRows{};
@@ -143,24 +172,47 @@ class Software final : public Renderer {
 
   void Plot(int x, int y, const DrawParams& p) override {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    DrawOnBack();
     PutFill(BlendIndex(p.blend), back_[size_t(y) * width_ + x], MakeFillColour(MakeShade(p)));
   }
 
   void DrawLine(int x0, int y0, int x1, int y1, bool includeEnd, const DrawParams& p) override {
     const FillColour colour = MakeFillColour(MakeShade(p));
     const int mode = BlendIndex(p.blend);
+    DrawOnBack();
+    // Pixels are gathered and blended in batches, so the blend mode is
+    // chosen once per batch rather than per pixel. A line never visits a
+    // pixel twice, so the order within a batch does not matter.
+    std::uint32_t* batch[Chunk];
+    int n = 0;
     WalkLine(x0, y0, x1, y1, includeEnd, [&](int x, int y) {
-      if (x >= 0 && y >= 0 && x < width_ && y < height_) PutFill(mode, back_[size_t(y) * width_ + x], colour);
+      if (unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_)) return;
+      batch[n++] = &back_[size_t(y) * width_ + size_t(x)];
+      if (n == Chunk) {
+        FillPixels(mode, batch, n, colour);
+        n = 0;
+      }
     });
+    FillPixels(mode, batch, n, colour);
   }
 
   void Present(bool) override {
     TakeReleasedImageSerials(); // this renderer keeps nothing per picture
-    front_ = back_;
+    // The drawn frame becomes the shown one by swapping, not copying: a game
+    // clears the back buffer before drawing the next frame, so the copy that
+    // keeps it holding the shown frame is made only when something is drawn
+    // onto it first (DrawOnBack). Nothing drawn since the last flip: the
+    // shown frame already is the back buffer's content.
+    if (!backOwed_) {
+      std::swap(front_, back_);
+      backOwed_ = true;
+    }
     if (window_) window_->PresentPixels(front_.data(), width_, height_);
   }
 
-  bool ReadBack(std::uint32_t* pixels, int width, int height) override { return Copy(back_, pixels, width, height); }
+  bool ReadBack(std::uint32_t* pixels, int width, int height) override {
+    return Copy(backOwed_ ? front_ : back_, pixels, width, height);
+  }
   bool ReadShown(std::uint32_t* pixels, int width, int height) override {
     return Copy(front_, pixels, width, height);
   }
@@ -172,7 +224,14 @@ class Software final : public Renderer {
     return true;
   }
 
+  void DrawOnBack() {
+    if (!backOwed_) return;
+    std::memcpy(back_.data(), front_.data(), back_.size() * sizeof(std::uint32_t));
+    backOwed_ = false;
+  }
+
   BackendWindow* window_ = nullptr;
+  bool backOwed_ = false; // back_ is stale and stands for a copy of front_
   int width_ = 0, height_ = 0;
   std::vector<std::uint32_t> back_, front_;
 };
