@@ -175,7 +175,11 @@ bool NarrowToEllipse(RowSpan& s, const EllipseRows& e) {
   const double b = 2 * (u0 * e.du + v0 * e.dv), c = u0 * u0 + v0 * v0 - 0.25;
   const double top = double(n - 1);
   std::int64_t first = 0, last = n - 1;
-  if (e.a > 0) {
+  const bool reuse = s.dv == 0 && e.haveLast && e.lastX0 == s.x0 && e.lastX1 == s.x1 && e.lastU == s.u;
+  if (reuse) {
+    first = e.lastFirst;
+    last = e.lastEnd;
+  } else if (e.a > 0) {
     const double disc = b * b - 4 * e.a * c;
     const double middle = -b * e.halfInverseA;
     if (disc < 0) {
@@ -193,6 +197,14 @@ bool NarrowToEllipse(RowSpan& s, const EllipseRows& e) {
   while (last + 1 < n && InsideAt(s, last + 1)) ++last;
   while (last >= first && !InsideAt(s, last)) --last;
   if (first > last) return false;
+  if (s.dv == 0) {
+    e.haveLast = true;
+    e.lastX0 = s.x0;
+    e.lastX1 = s.x1;
+    e.lastU = s.u;
+    e.lastFirst = first;
+    e.lastEnd = last;
+  }
   s.u += first * s.du;
   s.v += first * s.dv;
   s.x1 = int(s.x0 + last + 1);

@@ -79,6 +79,13 @@ void WalkLine(int x0, int y0, int x1, int y1, bool includeEnd, PlotFn plot) {
 // row's quadratic and then settled with InsideUnitEllipse itself.
 struct EllipseRows {
   double du = 0, dv = 0, a = 0, halfInverseA = 0; // per-box constants of the row quadratic
+  // The last run found on a row that is not turned. Another such row of the
+  // same box spanning the same pixels has a run that contains it or lies
+  // within it (its centre distance is no larger or no smaller), so settling
+  // from it gives the exact run without the quadratic.
+  mutable bool haveLast = false;
+  mutable int lastX0 = 0, lastX1 = 0;
+  mutable std::int64_t lastU = 0, lastFirst = 0, lastEnd = 0;
 };
 EllipseRows PrepareEllipseRows(const FixedMap& map);
 bool NarrowToEllipse(RowSpan& span, const EllipseRows& rows);
