@@ -115,13 +115,20 @@ class Software final : public Renderer {
     back_.assign(size_t(width) * height, Opaque);
     front_ = back_;
     backOwed_ = false;
+    pendingRows_.assign(size_t(height), 0);
+    anyPending_ = false;
     return true;
   }
 
   void Stop() override { window_ = nullptr; }
 
+  // Rows are cleared when first drawn on (or shown): a row cleared just
+  // before it is blended onto stays in the cache, where a separate pass over
+  // the whole frame would write it out and read it back.
   void Clear(std::uint32_t rgb) override {
-    std::fill(back_.begin(), back_.end(), Opaque | rgb);
+    clearValue_ = Opaque | rgb;
+    std::fill(pendingRows_.begin(), pendingRows_.end(), std::uint8_t(1));
+    anyPending_ = !pendingRows_.empty();
     backOwed_ = false;
   }
 
@@ -137,7 +144,7 @@ class Software final : public Renderer {
     RowSpan s;
     for (int y = y0; y < y1; ++y) {
       if (!CoveredSpan(map, y, 0, width_, s)) continue;
-      std::uint32_t* row = &back_[size_t(y) * width_];
+      std::uint32_t* row = Row(y);
       const std::uint32_t* direct = filtered ? nullptr : DirectTexels(img, s);
       if (direct) {
         BlendRow(mode, row + s.x0, direct, s.x1 - s.x0, shade);
@@ -166,14 +173,14 @@ class Software final : public Renderer {
     for (int y = y0; y < y1; ++y) {
       if (!CoveredSpan(map, y, 0, width_, s)) continue;
       if (ellipse && !NarrowToEllipse(s, rows)) continue;
-      FillRow(mode, &back_[size_t(y) * width_] + s.x0, s.x1 - s.x0, colour);
+      FillRow(mode, Row(y) + s.x0, s.x1 - s.x0, colour);
     }
   }
 
   void Plot(int x, int y, const DrawParams& p) override {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     DrawOnBack();
-    PutFill(BlendIndex(p.blend), back_[size_t(y) * width_ + x], MakeFillColour(MakeShade(p)));
+    PutFill(BlendIndex(p.blend), Row(y)[x], MakeFillColour(MakeShade(p)));
   }
 
   void DrawLine(int x0, int y0, int x1, int y1, bool includeEnd, const DrawParams& p) override {
@@ -187,7 +194,7 @@ class Software final : public Renderer {
     int n = 0;
     WalkLine(x0, y0, x1, y1, includeEnd, [&](int x, int y) {
       if (unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_)) return;
-      batch[n++] = &back_[size_t(y) * width_ + size_t(x)];
+      batch[n++] = Row(y) + x;
       if (n == Chunk) {
         FillPixels(mode, batch, n, colour);
         n = 0;
@@ -204,6 +211,7 @@ class Software final : public Renderer {
     // onto it first (DrawOnBack). Nothing drawn since the last flip: the
     // shown frame already is the back buffer's content.
     if (!backOwed_) {
+      SettleRows();
       std::swap(front_, back_);
       backOwed_ = true;
     }
@@ -211,6 +219,7 @@ class Software final : public Renderer {
   }
 
   bool ReadBack(std::uint32_t* pixels, int width, int height) override {
+    SettleRows();
     return Copy(backOwed_ ? front_ : back_, pixels, width, height);
   }
   bool ReadShown(std::uint32_t* pixels, int width, int height) override {
@@ -230,7 +239,25 @@ class Software final : public Renderer {
     backOwed_ = false;
   }
 
+  std::uint32_t* Row(int y) {
+    std::uint32_t* row = &back_[size_t(y) * width_];
+    if (anyPending_ && pendingRows_[size_t(y)]) {
+      std::fill(row, row + width_, clearValue_);
+      pendingRows_[size_t(y)] = 0;
+    }
+    return row;
+  }
+
+  void SettleRows() {
+    if (!anyPending_) return;
+    for (int y = 0; y < height_; ++y) Row(y);
+    anyPending_ = false;
+  }
+
   BackendWindow* window_ = nullptr;
+  std::vector<std::uint8_t> pendingRows_; // rows still to be cleared
+  bool anyPending_ = false;
+  std::uint32_t clearValue_ = Opaque;
   bool backOwed_ = false; // back_ is stale and stands for a copy of front_
   int width_ = 0, height_ = 0;
   std::vector<std::uint32_t> back_, front_;
