@@ -1,5 +1,4 @@
 #include "platform/blend_row.h"
-#include <cstring>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -331,9 +330,14 @@ void FillRow(int mode, std::uint32_t* dst, int n, const FillColour& colour) {
     // The last pixels of short rows (small ellipses) cost as much one by one
     // as the rest of the row: they take one more four-pixel pass on a copy.
     std::uint32_t tail[4] = {Opaque, Opaque, Opaque, Opaque};
-    std::memcpy(tail, dst + i, size_t(n - i) * sizeof(std::uint32_t));
+    const int rest = n - i; // 1 to 3, copied by hand: a library copy call costs more
+    tail[0] = dst[i];
+    if (rest > 1) tail[1] = dst[i + 1];
+    if (rest > 2) tail[2] = dst[i + 2];
     FillRowSimd(mode, tail, 4, colour);
-    std::memcpy(dst + i, tail, size_t(n - i) * sizeof(std::uint32_t));
+    dst[i] = tail[0];
+    if (rest > 1) dst[i + 1] = tail[1];
+    if (rest > 2) dst[i + 2] = tail[2];
     return;
   }
   for (; i < n; ++i) PutWeighted(mode, dst[i], colour.rgb, colour.weight);

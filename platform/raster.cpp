@@ -1,6 +1,8 @@
 #include "platform/raster.h"
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include "platform/runtime.h"
 
 namespace {
@@ -139,8 +141,12 @@ bool CoveredSpan(const FixedMap& map, int y, int clipX0, int clipX1, RowSpan& sp
   }
   NarrowAxis(vRow, map.dv, map.vLimit, lo, hi);
   if (lo > hi) return false;
-  span.x0 = int(lo);
-  span.x1 = int(hi) + 1;
+  // Both ends in one store: the ellipse narrowing reads them as one load
+  // right after, and a load spanning two separate stores waits for both to
+  // reach the cache.
+  const int ends[2] = {int(lo), int(hi) + 1};
+  static_assert(offsetof(RowSpan, x1) == offsetof(RowSpan, x0) + sizeof(int), "x0 and x1 side by side");
+  std::memcpy(&span.x0, ends, sizeof ends);
   span.u = uRow + lo * map.du;
   span.v = vRow + lo * map.dv;
   span.du = map.du;
