@@ -66,6 +66,10 @@ static bool WritePngFile(const std::string& path, const Canvas& c, Alpha alpha, 
     for (int k = 0; k < (opaque ? 3 : 4); ++k) rows[o++] = rgba[i + k];
   png_init_io(png, f);
   png_set_compression_level(png, 6);
+  // Unfiltered rows decode about twice as fast (no per-byte unfiltering when
+  // a world loads); the pictures are mostly flat or clear, so zlib alone
+  // keeps the files small.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, c.width, c.height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

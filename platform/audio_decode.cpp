@@ -198,27 +198,65 @@ bool ProbeOggVorbis(const std::uint8_t* data, std::size_t size, PcmSound& layout
   return true;
 }
 
+struct OggVorbisStream::State {
+  MemoryReader reader;
+  OggVorbis_File file;
+  bool open = false;
+};
+
+OggVorbisStream::OggVorbisStream(const std::uint8_t* data, std::size_t size, std::int16_t* out,
+                                 std::int64_t capacity, int channels)
+    : state_(new State{{data, size, 0}, {}, false}), out_(out), capacity_(capacity), channels_(channels) {
+  int streamChannels = 0, rate = 0;
+  state_->open = data && OpenVorbis(state_->reader, state_->file, streamChannels, rate);
+  if (!state_->open || streamChannels != channels) finished_ = true;
+  if (finished_ && state_->open) {
+    ov_clear(&state_->file);
+    state_->open = false;
+  }
+}
+
+OggVorbisStream::~OggVorbisStream() {
+  if (state_->open) ov_clear(&state_->file);
+}
+
+void OggVorbisStream::DecodeUpTo(std::int64_t frames) {
+  if (finished_) return;
+  int section = 0;
+  const int channels = channels_;
+  while (done_ < frames) {
+    if (done_ >= capacity_) {
+      finished_ = true;
+      break;
+    }
+    long bytes = long(std::min<std::int64_t>(capacity_ - done_, 2048) * channels * 2);
+    long got = ov_read(&state_->file, reinterpret_cast<char*>(out_ + done_ * channels), int(bytes), 0, 2, 1,
+                       &section);
+    if (got == OV_HOLE) continue;
+    vorbis_info* info = got > 0 ? ov_info(&state_->file, -1) : nullptr;
+    if (!info || info->channels != channels) { // the end, damage, or a chained stream changed shape
+      finished_ = true;
+      break;
+    }
+    done_ += got / (2 * channels);
+  }
+  if (done_ >= capacity_) finished_ = true;
+  if (finished_ && state_->open) {
+    ov_clear(&state_->file);
+    state_->open = false;
+  }
+}
+
 std::int64_t DecodeOggVorbisInto(const std::uint8_t* data, std::size_t size, std::int16_t* out,
                                  std::int64_t capacity, int channels,
                                  const std::function<void(std::int64_t)>& progress) {
-  MemoryReader reader{data, size, 0};
-  OggVorbis_File file;
-  int streamChannels = 0, rate = 0;
-  if (!data || !OpenVorbis(reader, file, streamChannels, rate)) return 0;
-  std::int64_t done = 0;
-  int section = 0;
-  while (streamChannels == channels && done < capacity) {
-    long bytes = long(std::min<std::int64_t>(capacity - done, 2048) * channels * 2);
-    long got = ov_read(&file, reinterpret_cast<char*>(out + done * channels), int(bytes), 0, 2, 1, &section);
-    if (got == OV_HOLE) continue;
-    if (got <= 0) break;
-    vorbis_info* info = ov_info(&file, -1);
-    if (!info || info->channels != channels) break; // a chained stream changed shape
-    done += got / (2 * channels);
-    if (progress) progress(done);
+  OggVorbisStream stream(data, size, out, capacity, channels);
+  while (!stream.Finished()) {
+    std::int64_t before = stream.Done();
+    stream.DecodeUpTo(before + 1);
+    if (progress && stream.Done() != before) progress(stream.Done());
   }
-  ov_clear(&file);
-  return done;
+  return stream.Done();
 }
 
 bool IsOggFile(const std::vector<std::uint8_t>& bytes) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,3 +38,29 @@ bool ProbeOggVorbis(const std::uint8_t* data, std::size_t size, PcmSound& layout
 std::int64_t DecodeOggVorbisInto(const std::uint8_t* data, std::size_t size, std::int16_t* out,
                                  std::int64_t capacity, int channels,
                                  const std::function<void(std::int64_t)>& progress);
+
+// The same decoding as DecodeOggVorbisInto, in steps the caller chooses, so a
+// song can be decoded only as far as it has been played. The bytes must
+// outlive the stream.
+class OggVorbisStream {
+public:
+  OggVorbisStream(const std::uint8_t* data, std::size_t size, std::int16_t* out, std::int64_t capacity,
+                  int channels);
+  ~OggVorbisStream();
+  OggVorbisStream(const OggVorbisStream&) = delete;
+  OggVorbisStream& operator=(const OggVorbisStream&) = delete;
+
+  // Decodes on until at least `frames` frames are done or the stream ends.
+  void DecodeUpTo(std::int64_t frames);
+  std::int64_t Done() const { return done_; }
+  bool Finished() const { return finished_; }
+
+private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::int16_t* out_;
+  std::int64_t capacity_;
+  int channels_;
+  std::int64_t done_ = 0;
+  bool finished_ = false;
+};

@@ -172,6 +172,12 @@ Playable PlayableNow(const MixerSound& s) {
 
 void Mixer::MixVoice(Voice& voice, std::int32_t* sums, int frames, std::uint64_t step) {
   const MixerSound& s = voice.sound;
+  if (s.source) {
+    // Every frame this block reads, and the one after its last, is decoded
+    // first, so it mixes as if the whole sound had been there from the start.
+    std::uint64_t end = (voice.position + step * std::uint64_t(frames)) >> kFractionBits;
+    s.source->Pull(std::int64_t(std::min<std::uint64_t>(end, std::uint64_t(s.frames))) + 2);
+  }
   const Playable playable = PlayableNow(s);
   const std::uint64_t length = std::uint64_t(playable.frames) << kFractionBits;
   for (int f = 0; f < frames; ++f) {
@@ -203,10 +209,16 @@ void Mixer::AdvanceVoice(Voice& voice, std::int64_t frames, std::uint64_t step) 
   using Wide = unsigned __int128;
   // Without a device nobody hears the sound: time runs on over what a
   // decoder has not reached yet, as far as the sound's known length.
+  const Wide target = Wide(voice.position) + Wide(step) * Wide(std::uint64_t(frames));
+  if (voice.sound.source) {
+    // Decoded past the target, or to the end: either way the length below
+    // is the one the whole decoded sound would give.
+    Wide end = target >> kFractionBits;
+    voice.sound.source->Pull(std::int64_t(std::min<Wide>(end, Wide(std::uint64_t(voice.sound.frames)))) + 1);
+  }
   const Playable playable = PlayableNow(voice.sound);
   const std::int64_t frameCount = playable.complete ? playable.frames : voice.sound.frames;
   const Wide length = Wide(std::uint64_t(frameCount)) << kFractionBits;
-  const Wide target = Wide(voice.position) + Wide(step) * Wide(std::uint64_t(frames));
   if (target < length) {
     voice.position = std::uint64_t(target);
   } else if (voice.sound.loop && length > 0) {

@@ -25,10 +25,24 @@ struct MixerProgress {
   std::atomic<bool> complete{false};  // ready is the sound's final length
 };
 
+// A sound that the mixing side decodes itself, only as far as it plays: used
+// without a device, where a song decoded whole at its start would hold up
+// the game for nothing nobody hears yet, and a thread would make the result
+// depend on timing.
+class MixerSource {
+public:
+  // Makes at least `frames` frames ready, or the sound complete.
+  virtual void Pull(std::int64_t frames) = 0;
+
+protected:
+  ~MixerSource() = default;
+};
+
 struct MixerSound {
   const std::int16_t* samples = nullptr; // interleaved
   std::int64_t frames = 0;               // frames, or room for them while decoding
   const MixerProgress* progress = nullptr; // null: all `frames` are ready
+  MixerSource* source = nullptr; // with progress: the consumer decodes on demand
   int channels = 1; // 1 or 2
   int rate = 44100;
   bool loop = false;

@@ -64,7 +64,17 @@ SongDecoder& Decoder() {
 
 } // namespace
 
-MixerSound SoundBuffer::ToMixer(bool loop) const {
+void SoundBuffer::Pull(std::int64_t wanted) {
+  if (!stream) return;
+  stream->DecodeUpTo(wanted);
+  progress.ready.store(stream->Done(), std::memory_order_release);
+  if (!stream->Finished()) return;
+  progress.complete.store(true, std::memory_order_release);
+  stream.reset();
+  bytes.reset();
+}
+
+MixerSound SoundBuffer::ToMixer(bool loop) {
   MixerSound sound;
   sound.samples = samples.data();
   sound.frames = frames;
@@ -72,6 +82,7 @@ MixerSound SoundBuffer::ToMixer(bool loop) const {
   sound.rate = rate;
   sound.loop = loop;
   sound.progress = &progress;
+  sound.source = decodedByMixer ? this : nullptr;
   return sound;
 }
 
@@ -103,10 +114,14 @@ SoundBufferPtr SongSamples(CompressedSong& song, bool inBackground) {
   buffer->rate = song.layout.rate;
   buffer->samples.resize(std::size_t(buffer->frames * buffer->channels));
   song.decoded = buffer;
-  DecodeJob job{song.bytes, buffer};
-  if (inBackground)
-    Decoder().Queue(std::move(job));
-  else
-    Decode(job);
+  if (inBackground) {
+    Decoder().Queue(DecodeJob{song.bytes, buffer});
+    return buffer;
+  }
+  buffer->decodedByMixer = true;
+  buffer->bytes = song.bytes;
+  buffer->stream = std::make_unique<OggVorbisStream>(buffer->bytes->data(), buffer->bytes->size(),
+                                                     buffer->samples.data(), buffer->frames,
+                                                     buffer->channels);
   return buffer;
 }

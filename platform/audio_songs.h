@@ -12,14 +12,19 @@
 #include <memory>
 #include <vector>
 
-struct SoundBuffer {
+struct SoundBuffer final : MixerSource {
   std::vector<std::int16_t> samples; // sized once; never reallocated while it plays
   std::int64_t frames = 0;           // room for this many frames
   int channels = 1;
   int rate = 44100;
   MixerProgress progress;
+  // Set at creation when the mixing side decodes the song as it plays it.
+  bool decodedByMixer = false;
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes; // what `stream` reads
+  std::unique_ptr<OggVorbisStream> stream;                // mixing side only
 
-  MixerSound ToMixer(bool loop) const;
+  MixerSound ToMixer(bool loop);
+  void Pull(std::int64_t frames) override;
 };
 using SoundBufferPtr = std::shared_ptr<SoundBuffer>;
 
@@ -34,6 +39,6 @@ SoundBufferPtr BufferFromPcm(PcmSound&& pcm);
 // Null when the bytes are no Ogg Vorbis stream we can play.
 std::shared_ptr<CompressedSong> SongFromBytes(std::vector<std::uint8_t>&& bytes);
 // The song's samples: the buffer still held by a channel, or a new one that
-// a background thread fills (or this thread at once, when `inBackground` is
-// false and the result must not depend on timing).
+// a background thread fills (or, when `inBackground` is false and the result
+// must not depend on timing, that the mixer fills as it reaches each part).
 SoundBufferPtr SongSamples(CompressedSong& song, bool inBackground);

@@ -1,6 +1,7 @@
 // JPEG through libjpeg. libjpeg reports fatal errors through error_exit,
 // which must not return: we jump back to the decoder's entry and fail there.
 #include "platform/image_decode.h"
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -33,22 +34,40 @@ struct JpegJob {
   std::vector<std::uint8_t> row;
 };
 
+// libjpeg-turbo writes BGRA with an opaque alpha byte, which on a
+// little-endian machine is 0xAARRGGBB already: rows go straight into the
+// picture, with no copy and no per-pixel packing.
+constexpr bool kDirectBgra = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 bool ReadScanlines(JpegJob& job, DecodedPicture& out) {
   jpeg_decompress_struct& info = job.info;
   const int w = static_cast<int>(info.output_width);
   const int h = static_cast<int>(info.output_height);
-  if (w <= 0 || h <= 0 || w > MaxPictureSide || h > MaxPictureSide || info.output_components != 3)
+  const int components = kDirectBgra ? 4 : 3;
+  if (w <= 0 || h <= 0 || w > MaxPictureSide || h > MaxPictureSide || info.output_components != components)
     return false;
-  out.pixels.assign(static_cast<size_t>(w) * h, 0xFF000000u);
-  job.row.resize(static_cast<size_t>(w) * 3);
-  while (info.output_scanline < info.output_height) {
-    const int y = static_cast<int>(info.output_scanline);
-    JSAMPROW rows[1] = {job.row.data()};
-    if (jpeg_read_scanlines(&info, rows, 1) != 1) return false;
-    std::uint32_t* dst = &out.pixels[static_cast<size_t>(y) * w];
-    for (int x = 0; x < w; ++x) {
-      const std::uint8_t* p = &job.row[static_cast<size_t>(x) * 3];
-      dst[x] = 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+  if (kDirectBgra) {
+    out.pixels.resize(static_cast<size_t>(w) * h);
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW rows[8];
+      const int first = static_cast<int>(info.output_scanline);
+      const int count = std::min(8, h - first);
+      for (int k = 0; k < count; ++k)
+        rows[k] = reinterpret_cast<JSAMPROW>(&out.pixels[static_cast<size_t>(first + k) * w]);
+      if (jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(count)) == 0) return false;
+    }
+  } else {
+    out.pixels.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+    job.row.resize(static_cast<size_t>(w) * 3);
+    while (info.output_scanline < info.output_height) {
+      const int y = static_cast<int>(info.output_scanline);
+      JSAMPROW rows[1] = {job.row.data()};
+      if (jpeg_read_scanlines(&info, rows, 1) != 1) return false;
+      std::uint32_t* dst = &out.pixels[static_cast<size_t>(y) * w];
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = &job.row[static_cast<size_t>(x) * 3];
+        dst[x] = 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+      }
     }
   }
   out.width = w;
@@ -62,7 +81,7 @@ bool RunDecoder(JpegJob& job, const std::vector<std::uint8_t>& file, DecodedPict
   jpeg_mem_src(&job.info, file.data(), static_cast<unsigned long>(file.size()));
   if (jpeg_read_header(&job.info, TRUE) != JPEG_HEADER_OK) return false;
   if (job.info.image_width > MaxPictureSide || job.info.image_height > MaxPictureSide) return false;
-  job.info.out_color_space = JCS_RGB;
+  job.info.out_color_space = kDirectBgra ? JCS_EXT_BGRA : JCS_RGB;
   if (!jpeg_start_decompress(&job.info)) return false;
   if (!ReadScanlines(job, out)) return false;
   jpeg_finish_decompress(&job.info);

@@ -2,10 +2,16 @@
 // of one PlayFrame over a piloted play of level 0 and of the weather levels
 // 7 (rain and fog), 2 (storm) and 5 (snow and fog), and the time of each
 // world's WorldLoad.
+//
+// WorldLoad runs as in a game: the headless backend, so no sound device, and
+// songs are decoded only as the mixer clock plays them (with a device, on a
+// background thread); the loading picture is shown with a paced flip.
 #include "game/game_main.h"
 #include "game/world_load.h"
+#include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/headless.h"
+#include "platform/images.h"
 #include "platform/runtime.h"
 #include "tests/support/pilot.h"
 #include "tests/support/replay.h"
@@ -130,8 +136,20 @@ int main() {
   double sounds = WallMilliseconds() - start;
   start = WallMilliseconds();
   ApplyWorldDef(*game);
-  std::printf("  of which: common pictures %.1f ms, sounds %.1f ms, world pictures %.1f ms\n", pictures,
-              sounds, WallMilliseconds() - start);
+  double worldPictures = WallMilliseconds() - start;
+  start = WallMilliseconds();
+  TImage loading = ImageFromFile("gfx/misc/loading.jpg", ImageFlagDynamic);
+  RenderImage(loading, 512, 384, 0);
+  FlipBuffers(-1);
+  ReleaseImage(loading);
+  double loadingPicture = WallMilliseconds() - start;
+  start = WallMilliseconds();
+  TAudioChannel cued = CueClip(game->assets.worldSongs[0], NullObject);
+  double cue = WallMilliseconds() - start;
+  ReleaseAudioChannel(cued);
+  std::printf("  of which: common pictures %.1f ms, sounds %.1f ms, world pictures %.1f ms,\n"
+              "            loading picture (paced flip) %.1f ms, song cue %.1f ms\n",
+              pictures, sounds, worldPictures, loadingPicture, cue);
 
   ReportMemoryOverManyLoads(*game);
 
