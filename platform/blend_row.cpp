@@ -290,29 +290,33 @@ int FillRowSimd(int mode, std::uint32_t* dst, int n, const FillColour& colour) {
 #if defined(CF_AVX2)
   if (HasAvx2 && n >= 8) i = FillRow8(mode, dst, n, colour);
 #endif
-  for (; i + 4 <= n; i += 4) {
-    __m128i* p = reinterpret_cast<__m128i*>(dst + i);
-    if (mode <= 1) {
-      _mm_storeu_si128(p, src);
-      continue;
-    }
-    const __m128i d = _mm_loadu_si128(p);
+  const auto four = [&](__m128i d) {
+    if (mode <= 1) return src;
     if (mode == 2) {
       const __m128i lo = _mm_srli_epi16(_mm_add_epi16(sw, _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), iw)), 8);
       const __m128i hi = _mm_srli_epi16(_mm_add_epi16(sw, _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), iw)), 8);
-      _mm_storeu_si128(p, _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
-    } else {
-      _mm_storeu_si128(p, _mm_or_si128(_mm_adds_epu8(d, added), opaque));
+      return _mm_or_si128(_mm_packus_epi16(lo, hi), opaque);
     }
+    return _mm_or_si128(_mm_adds_epu8(d, added), opaque);
+  };
+  for (; i + 4 <= n; i += 4) {
+    __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(p, four(mode <= 1 ? zero : _mm_loadu_si128(p)));
   }
-  return i;
+  // The last one to three pixels (short rows of small ellipses) take a pass
+  // through registers too: one by one they cost as much as the whole row.
+  const int rest = n - i;
+  if (rest > 0) {
+    const __m128i r = four(_mm_setr_epi32(int(dst[i]), rest > 1 ? int(dst[i + 1]) : 0, rest > 2 ? int(dst[i + 2]) : 0, 0));
+    dst[i] = std::uint32_t(_mm_cvtsi128_si32(r));
+    if (rest > 1) dst[i + 1] = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(r, 4)));
+    if (rest > 2) dst[i + 2] = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(r, 8)));
+  }
+  return n;
 }
-
-constexpr bool HasSimd = true;
 
 #else
 
-constexpr bool HasSimd = false;
 int BlendRowSimd(int, std::uint32_t*, const std::uint32_t*, int, const Shade&) { return 0; }
 int FillRowSimd(int, std::uint32_t*, int, const FillColour&) { return 0; }
 
@@ -326,20 +330,6 @@ void BlendRow(int mode, std::uint32_t* dst, const std::uint32_t* src, int n, con
 
 void FillRow(int mode, std::uint32_t* dst, int n, const FillColour& colour) {
   int i = FillRowSimd(mode, dst, n, colour);
-  if (HasSimd && i < n) {
-    // The last pixels of short rows (small ellipses) cost as much one by one
-    // as the rest of the row: they take one more four-pixel pass on a copy.
-    std::uint32_t tail[4] = {Opaque, Opaque, Opaque, Opaque};
-    const int rest = n - i; // 1 to 3, copied by hand: a library copy call costs more
-    tail[0] = dst[i];
-    if (rest > 1) tail[1] = dst[i + 1];
-    if (rest > 2) tail[2] = dst[i + 2];
-    FillRowSimd(mode, tail, 4, colour);
-    dst[i] = tail[0];
-    if (rest > 1) dst[i + 1] = tail[1];
-    if (rest > 2) dst[i + 2] = tail[2];
-    return;
-  }
   for (; i < n; ++i) PutWeighted(mode, dst[i], colour.rgb, colour.weight);
 }
 
