@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -97,9 +100,64 @@ inline std::uint32_t Bilinear(const ImageData& img, std::int64_t u, std::int64_t
   return Lerp(Lerp(r0[u0], r0[u1], au), Lerp(r1[u0], r1[u1], au), av);
 }
 
+// A run not turned, at scale 1, whose pixel centres fall on texel centres
+// takes zero weights throughout: each sample is exactly one texel.
+const std::uint32_t* DirectFilteredTexels(const ImageData& img, const RowSpan& s) {
+  constexpr std::int64_t Frac = FixOne - 1;
+  if (s.dv != 0 || s.du != FixOne || ((s.u - (FixOne >> 1)) & Frac) || ((s.v - (FixOne >> 1)) & Frac)) return nullptr;
+  return &img.pixels[size_t(s.v >> FixBits) * img.width + size_t(s.u >> FixBits)];
+}
+
 void FetchBilinear(const ImageData& img, const RowSpan& s, int k, int n, std::uint32_t* out) {
   std::int64_t u = s.u + k * s.du, v = s.v + k * s.dv;
-  for (int i = 0; i < n; ++i, u += s.du, v += s.dv) out[i] = Bilinear(img, u, v);
+  int i = 0;
+#if defined(__SSE2__)
+  // Four samples at a time: each channel's lerp a * (256 - f) + b * f stays
+  // under 65536, so 16-bit lanes give exactly the scalar Lerp. Only the
+  // texel gathering stays scalar.
+  const int wMax = img.width - 1, hMax = img.height - 1;
+  const std::uint32_t* pix = img.pixels.data();
+  const size_t stride = size_t(img.width);
+  const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256);
+  for (; i + 4 <= n; i += 4) {
+    std::uint32_t a[4], b[4], c[4], d[4], wu[4], wv[4];
+    for (int j = 0; j < 4; ++j, u += s.du, v += s.dv) {
+      const std::int64_t fu = u - (FixOne >> 1), fv = v - (FixOne >> 1);
+      const int iu = int(fu >> FixBits), iv = int(fv >> FixBits);
+      wu[j] = std::uint32_t(fu >> (FixBits - 8)) & 255;
+      wv[j] = std::uint32_t(fv >> (FixBits - 8)) & 255;
+      const int u0 = std::clamp(iu, 0, wMax), u1 = std::clamp(iu + 1, 0, wMax);
+      const int v0 = std::clamp(iv, 0, hMax), v1 = std::clamp(iv + 1, 0, hMax);
+      const std::uint32_t* r0 = pix + size_t(v0) * stride;
+      const std::uint32_t* r1 = pix + size_t(v1) * stride;
+      a[j] = r0[u0];
+      b[j] = r0[u1];
+      c[j] = r1[u0];
+      d[j] = r1[u1];
+    }
+    // Weights per pixel, widened to its four channel lanes. Built in
+    // registers: small stores read back as one vector would stall.
+    const auto spread = [](__m128i w) { return _mm_or_si128(w, _mm_slli_epi32(w, 16)); };
+    const __m128i fu4 = _mm_setr_epi32(int(wu[0]), int(wu[1]), int(wu[2]), int(wu[3]));
+    const __m128i fv4 = _mm_setr_epi32(int(wv[0]), int(wv[1]), int(wv[2]), int(wv[3]));
+    const __m128i fuLo = spread(_mm_unpacklo_epi32(fu4, fu4)), fuHi = spread(_mm_unpackhi_epi32(fu4, fu4));
+    const __m128i fvLo = spread(_mm_unpacklo_epi32(fv4, fv4)), fvHi = spread(_mm_unpackhi_epi32(fv4, fv4));
+    const auto lerp = [&](__m128i x, __m128i y, __m128i f) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(c256, f)), _mm_mullo_epi16(y, f)), 8);
+    };
+    const __m128i va = _mm_setr_epi32(int(a[0]), int(a[1]), int(a[2]), int(a[3]));
+    const __m128i vb = _mm_setr_epi32(int(b[0]), int(b[1]), int(b[2]), int(b[3]));
+    const __m128i vc = _mm_setr_epi32(int(c[0]), int(c[1]), int(c[2]), int(c[3]));
+    const __m128i vd = _mm_setr_epi32(int(d[0]), int(d[1]), int(d[2]), int(d[3]));
+    const __m128i topLo = lerp(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), fuLo);
+    const __m128i topHi = lerp(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), fuHi);
+    const __m128i botLo = lerp(_mm_unpacklo_epi8(vc, zero), _mm_unpacklo_epi8(vd, zero), fuLo);
+    const __m128i botHi = lerp(_mm_unpackhi_epi8(vc, zero), _mm_unpackhi_epi8(vd, zero), fuHi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(lerp(topLo, botLo, fvLo), lerp(topHi, botHi, fvHi)));
+  }
+#endif
+  for (; i < n; ++i, u += s.du, v += s.dv) out[i] = Bilinear(img, u, v);
 }
 
 //---- the renderer ------------------------------------------------------------
@@ -145,7 +203,7 @@ class Software final : public Renderer {
     for (int y = y0; y < y1; ++y) {
       if (!CoveredSpan(map, y, 0, width_, s)) continue;
       std::uint32_t* row = Row(y);
-      const std::uint32_t* direct = filtered ? nullptr : DirectTexels(img, s);
+      const std::uint32_t* direct = filtered ? DirectFilteredTexels(img, s) : DirectTexels(img, s);
       if (direct) {
         BlendRow(mode, row + s.x0, direct, s.x1 - s.x0, shade);
         continue;
