@@ -210,12 +210,13 @@ std::string ScoresBelowAnyScore() {
   return s;
 }
 
-void OpenHeadlessTestDisplay() {
+bool OpenHeadlessTestDisplay() {
   UseHeadlessBackend();
   ModuleInit();
   SelectRenderer(GetDirect3D7Renderer(), 2);
-  OpenDisplay(1024, 768, 32, 60, 0);
+  const bool opened = OpenDisplay(1024, 768, 32, 60, 0) != NullObject;
   SetAutoCenterImages(1);
+  return opened;
 }
 
 std::string MakeTestGameFolder(const std::string& name, const std::optional<std::string>& scores) {

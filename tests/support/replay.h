@@ -69,8 +69,9 @@ std::string ReadWholeFile(const std::string& path);
 // A "scores.txt" of fifteen entries of -1, so any new score lands on top.
 std::string ScoresBelowAnyScore();
 // For unit tests of single steps: the headless backend, fresh platform state
-// and an open software-rendered display with centred pictures.
-void OpenHeadlessTestDisplay();
+// and an open software-rendered display with centred pictures. False when
+// the display did not open.
+bool OpenHeadlessTestDisplay();
 
 // Writes 0xAARRGGBB pixels as an RGB PNG file.
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height);

@@ -9,6 +9,7 @@
 #include "platform/headless.h"
 #include "platform/images.h"
 #include "platform/runtime.h"
+#include "tests/support/replay.h"
 
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
@@ -88,11 +89,7 @@ const std::vector<SoundFile> AllSounds = {
 class AssetsTest : public testing::Test {
  protected:
   void SetUp() override {
-    UseHeadlessBackend();
-    ModuleInit();
-    SelectRenderer(GetDirect3D7Renderer(), 2);
-    ASSERT_NE(OpenDisplay(1024, 768, 32, 60, 0), NullObject);
-    SetAutoCenterImages(1);
+    ASSERT_TRUE(OpenHeadlessTestDisplay());
   }
   void TearDown() override { CloseDisplay(); }
 
