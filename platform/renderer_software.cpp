@@ -119,21 +119,51 @@ void FetchBilinear(const ImageData& img, const RowSpan& s, int k, int n, std::ui
   const std::uint32_t* pix = img.pixels.data();
   const size_t stride = size_t(img.width);
   const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256);
+  // Samples whose four texels need no clamping at the edges.
+  const std::uint64_t uInner = std::uint64_t(wMax) << FixBits, vInner = std::uint64_t(hMax) << FixBits;
   for (; i + 4 <= n; i += 4) {
-    std::uint32_t a[4], b[4], c[4], d[4], wu[4], wv[4];
+    std::int64_t fu[4], fv[4];
+    std::uint32_t wu[4], wv[4];
+    bool inside = true;
     for (int j = 0; j < 4; ++j, u += s.du, v += s.dv) {
-      const std::int64_t fu = u - (FixOne >> 1), fv = v - (FixOne >> 1);
-      const int iu = int(fu >> FixBits), iv = int(fv >> FixBits);
-      wu[j] = std::uint32_t(fu >> (FixBits - 8)) & 255;
-      wv[j] = std::uint32_t(fv >> (FixBits - 8)) & 255;
-      const int u0 = std::clamp(iu, 0, wMax), u1 = std::clamp(iu + 1, 0, wMax);
-      const int v0 = std::clamp(iv, 0, hMax), v1 = std::clamp(iv + 1, 0, hMax);
-      const std::uint32_t* r0 = pix + size_t(v0) * stride;
-      const std::uint32_t* r1 = pix + size_t(v1) * stride;
-      a[j] = r0[u0];
-      b[j] = r0[u1];
-      c[j] = r1[u0];
-      d[j] = r1[u1];
+      fu[j] = u - (FixOne >> 1);
+      fv[j] = v - (FixOne >> 1);
+      wu[j] = std::uint32_t(fu[j] >> (FixBits - 8)) & 255;
+      wv[j] = std::uint32_t(fv[j] >> (FixBits - 8)) & 255;
+      inside &= std::uint64_t(fu[j]) < uInner && std::uint64_t(fv[j]) < vInner;
+    }
+    __m128i va, vb, vc, vd;
+    if (inside) {
+      // No edge clamping: each pixel's two texel pairs are two 8-byte loads.
+      __m128i top[4], bot[4];
+      for (int j = 0; j < 4; ++j) {
+        const std::uint32_t* p = pix + size_t(fv[j] >> FixBits) * stride + size_t(fu[j] >> FixBits);
+        top[j] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        bot[j] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride));
+      }
+      const __m128i t01 = _mm_unpacklo_epi32(top[0], top[1]), t23 = _mm_unpacklo_epi32(top[2], top[3]);
+      const __m128i b01 = _mm_unpacklo_epi32(bot[0], bot[1]), b23 = _mm_unpacklo_epi32(bot[2], bot[3]);
+      va = _mm_unpacklo_epi64(t01, t23);
+      vb = _mm_unpackhi_epi64(t01, t23);
+      vc = _mm_unpacklo_epi64(b01, b23);
+      vd = _mm_unpackhi_epi64(b01, b23);
+    } else {
+      std::uint32_t a[4], b[4], c[4], d[4];
+      for (int j = 0; j < 4; ++j) {
+        const int iu = int(fu[j] >> FixBits), iv = int(fv[j] >> FixBits);
+        const int u0 = std::clamp(iu, 0, wMax), u1 = std::clamp(iu + 1, 0, wMax);
+        const int v0 = std::clamp(iv, 0, hMax), v1 = std::clamp(iv + 1, 0, hMax);
+        const std::uint32_t* r0 = pix + size_t(v0) * stride;
+        const std::uint32_t* r1 = pix + size_t(v1) * stride;
+        a[j] = r0[u0];
+        b[j] = r0[u1];
+        c[j] = r1[u0];
+        d[j] = r1[u1];
+      }
+      va = _mm_setr_epi32(int(a[0]), int(a[1]), int(a[2]), int(a[3]));
+      vb = _mm_setr_epi32(int(b[0]), int(b[1]), int(b[2]), int(b[3]));
+      vc = _mm_setr_epi32(int(c[0]), int(c[1]), int(c[2]), int(c[3]));
+      vd = _mm_setr_epi32(int(d[0]), int(d[1]), int(d[2]), int(d[3]));
     }
     // Weights per pixel, widened to its four channel lanes. Built in
     // registers: small stores read back as one vector would stall.
@@ -145,10 +175,6 @@ void FetchBilinear(const ImageData& img, const RowSpan& s, int k, int n, std::ui
     const auto lerp = [&](__m128i x, __m128i y, __m128i f) {
       return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(c256, f)), _mm_mullo_epi16(y, f)), 8);
     };
-    const __m128i va = _mm_setr_epi32(int(a[0]), int(a[1]), int(a[2]), int(a[3]));
-    const __m128i vb = _mm_setr_epi32(int(b[0]), int(b[1]), int(b[2]), int(b[3]));
-    const __m128i vc = _mm_setr_epi32(int(c[0]), int(c[1]), int(c[2]), int(c[3]));
-    const __m128i vd = _mm_setr_epi32(int(d[0]), int(d[1]), int(d[2]), int(d[3]));
     const __m128i topLo = lerp(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), fuLo);
     const __m128i topHi = lerp(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), fuHi);
     const __m128i botLo = lerp(_mm_unpacklo_epi8(vc, zero), _mm_unpacklo_epi8(vd, zero), fuLo);
