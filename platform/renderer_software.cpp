@@ -118,18 +118,22 @@ void FetchBilinear(const ImageData& img, const RowSpan& s, int k, int n, std::ui
   const int wMax = img.width - 1, hMax = img.height - 1;
   const std::uint32_t* pix = img.pixels.data();
   const size_t stride = size_t(img.width);
-  const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256);
+  const __m128i zero = _mm_setzero_si128();
   // Samples whose four texels need no clamping at the edges.
   const std::uint64_t uInner = std::uint64_t(wMax) << FixBits, vInner = std::uint64_t(hMax) << FixBits;
+  // The weights are the top byte of the low 32 bits of the coordinates,
+  // which step by the low 32 bits of the steps (mod 2^32), four lanes at once.
+  const auto low = [](std::int64_t x) { return int(std::uint32_t(x)); };
+  const std::int64_t u0 = u - (FixOne >> 1), v0 = v - (FixOne >> 1);
+  __m128i fracU = _mm_setr_epi32(low(u0), low(u0 + s.du), low(u0 + 2 * s.du), low(u0 + 3 * s.du));
+  __m128i fracV = _mm_setr_epi32(low(v0), low(v0 + s.dv), low(v0 + 2 * s.dv), low(v0 + 3 * s.dv));
+  const __m128i stepU = _mm_set1_epi32(low(4 * s.du)), stepV = _mm_set1_epi32(low(4 * s.dv));
   for (; i + 4 <= n; i += 4) {
     std::int64_t fu[4], fv[4];
-    std::uint32_t wu[4], wv[4];
     bool inside = true;
     for (int j = 0; j < 4; ++j, u += s.du, v += s.dv) {
       fu[j] = u - (FixOne >> 1);
       fv[j] = v - (FixOne >> 1);
-      wu[j] = std::uint32_t(fu[j] >> (FixBits - 8)) & 255;
-      wv[j] = std::uint32_t(fv[j] >> (FixBits - 8)) & 255;
       inside &= std::uint64_t(fu[j]) < uInner && std::uint64_t(fv[j]) < vInner;
     }
     __m128i va, vb, vc, vd;
@@ -168,12 +172,15 @@ void FetchBilinear(const ImageData& img, const RowSpan& s, int k, int n, std::ui
     // Weights per pixel, widened to its four channel lanes. Built in
     // registers: small stores read back as one vector would stall.
     const auto spread = [](__m128i w) { return _mm_or_si128(w, _mm_slli_epi32(w, 16)); };
-    const __m128i fu4 = _mm_setr_epi32(int(wu[0]), int(wu[1]), int(wu[2]), int(wu[3]));
-    const __m128i fv4 = _mm_setr_epi32(int(wv[0]), int(wv[1]), int(wv[2]), int(wv[3]));
+    const __m128i fu4 = _mm_srli_epi32(fracU, 24), fv4 = _mm_srli_epi32(fracV, 24);
+    fracU = _mm_add_epi32(fracU, stepU);
+    fracV = _mm_add_epi32(fracV, stepV);
     const __m128i fuLo = spread(_mm_unpacklo_epi32(fu4, fu4)), fuHi = spread(_mm_unpackhi_epi32(fu4, fu4));
     const __m128i fvLo = spread(_mm_unpacklo_epi32(fv4, fv4)), fvHi = spread(_mm_unpackhi_epi32(fv4, fv4));
-    const auto lerp = [&](__m128i x, __m128i y, __m128i f) {
-      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(c256, f)), _mm_mullo_epi16(y, f)), 8);
+    // x * (256 - f) + y * f as x * 256 + (y - x) * f: the sum fits in 16
+    // bits, so the wrapping lane arithmetic lands on the same value.
+    const auto lerp = [](__m128i x, __m128i y, __m128i f) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(x, 8), _mm_mullo_epi16(_mm_sub_epi16(y, x), f)), 8);
     };
     const __m128i topLo = lerp(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), fuLo);
     const __m128i topHi = lerp(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), fuHi);
