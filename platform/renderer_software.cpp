@@ -130,12 +130,14 @@ void FetchBilinear(const ImageData& img, const RowSpan& s, int k, int n, std::ui
   const __m128i stepU = _mm_set1_epi32(low(4 * s.du)), stepV = _mm_set1_epi32(low(4 * s.dv));
   for (; i + 4 <= n; i += 4) {
     std::int64_t fu[4], fv[4];
-    bool inside = true;
     for (int j = 0; j < 4; ++j, u += s.du, v += s.dv) {
       fu[j] = u - (FixOne >> 1);
       fv[j] = v - (FixOne >> 1);
-      inside &= std::uint64_t(fu[j]) < uInner && std::uint64_t(fv[j]) < vInner;
     }
+    // The coordinates are linear along the group, so when its first and
+    // last samples need no clamping, neither do the two between.
+    const bool inside = std::uint64_t(fu[0]) < uInner && std::uint64_t(fv[0]) < vInner &&
+                        std::uint64_t(fu[3]) < uInner && std::uint64_t(fv[3]) < vInner;
     __m128i va, vb, vc, vd;
     if (inside) {
       // No edge clamping: each pixel's two texel pairs are two 8-byte loads.
