@@ -253,6 +253,67 @@ CF_AVX2 int FillRow8(int mode, std::uint32_t* dst, int n, const FillColour& colo
 
 const bool HasAvx2 = __builtin_cpu_supports("avx2");
 
+// The fill colour's products, for eight pixels at a time.
+struct Fill8 {
+  __m256i opaque, src, zero, sw, iw, added;
+};
+
+template <int Mode>
+CF_AVX2 inline __m256i FillEight(__m256i d, const Fill8& f) {
+  if (Mode <= 1) return f.src;
+  if (Mode == 2) {
+    const __m256i lo =
+        _mm256_srli_epi16(_mm256_add_epi16(f.sw, _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, f.zero), f.iw)), 8);
+    const __m256i hi =
+        _mm256_srli_epi16(_mm256_add_epi16(f.sw, _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, f.zero), f.iw)), 8);
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), f.opaque);
+  }
+  return _mm256_or_si256(_mm256_adds_epu8(d, f.added), f.opaque);
+}
+
+// Each run in blocks of eight; the last block of a run (or a run under
+// eight pixels) is one masked load and store instead of a pixel loop.
+template <int Mode>
+CF_AVX2 void FillRuns8(const FillRun* runs, int count, const FillColour& colour) {
+  Fill8 f;
+  f.opaque = _mm256_set1_epi32(int(Opaque));
+  f.src = _mm256_set1_epi32(int(Opaque | colour.rgb));
+  f.zero = _mm256_setzero_si256();
+  f.sw = _mm256_mullo_epi16(_mm256_unpacklo_epi8(f.src, f.zero), _mm256_set1_epi16(short(colour.weight)));
+  f.iw = _mm256_set1_epi16(short(256 - colour.weight));
+  f.added = _mm256_packus_epi16(_mm256_srli_epi16(f.sw, 8), _mm256_srli_epi16(f.sw, 8));
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int r = 0; r < count; ++r) {
+    std::uint32_t* p = runs[r].dst;
+    const int n = runs[r].n;
+    if (n == 1) { // a steep line's: a 32-byte access would cost more than it saves
+      PutWeighted(Mode, *p, colour.rgb, colour.weight);
+      continue;
+    }
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      __m256i* q = reinterpret_cast<__m256i*>(p + i);
+      _mm256_storeu_si256(q, FillEight<Mode>(Mode <= 1 ? f.zero : _mm256_loadu_si256(q), f));
+    }
+    if (i < n) {
+      int* q = reinterpret_cast<int*>(p + i);
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+      _mm256_maskstore_epi32(q, mask, FillEight<Mode>(Mode <= 1 ? f.zero : _mm256_maskload_epi32(q, mask), f));
+    }
+  }
+}
+
+bool FillRunsWide(int mode, const FillRun* runs, int count, const FillColour& colour) {
+  if (!HasAvx2) return false;
+  switch (mode) {
+    case 0: FillRuns8<0>(runs, count, colour); break;
+    case 1: FillRuns8<1>(runs, count, colour); break;
+    case 2: FillRuns8<2>(runs, count, colour); break;
+    default: FillRuns8<3>(runs, count, colour); break;
+  }
+  return true;
+}
+
 template <int Mode, bool White>
 int BlendRowWide(std::uint32_t* dst, const std::uint32_t* src, int n, const Shade& shade) {
   const int i = HasAvx2 && n >= 8 ? BlendRow8<Mode, White>(dst, src, n, shade) : 0;
@@ -263,6 +324,7 @@ template <int Mode, bool White>
 int BlendRowWide(std::uint32_t* dst, const std::uint32_t* src, int n, const Shade& shade) {
   return BlendRow4<Mode, White>(dst, src, n, shade);
 }
+bool FillRunsWide(int, const FillRun*, int, const FillColour&) { return false; }
 #endif
 
 using Row4 = int (*)(std::uint32_t*, const std::uint32_t*, int, const Shade&);
@@ -319,6 +381,7 @@ int FillRowSimd(int mode, std::uint32_t* dst, int n, const FillColour& colour) {
 
 int BlendRowSimd(int, std::uint32_t*, const std::uint32_t*, int, const Shade&) { return 0; }
 int FillRowSimd(int, std::uint32_t*, int, const FillColour&) { return 0; }
+bool FillRunsWide(int, const FillRun*, int, const FillColour&) { return false; }
 
 #endif
 
@@ -333,18 +396,10 @@ void FillRow(int mode, std::uint32_t* dst, int n, const FillColour& colour) {
   for (; i < n; ++i) PutWeighted(mode, dst[i], colour.rgb, colour.weight);
 }
 
-template <int Mode>
-void FillPixelsAs(std::uint32_t* const* pixels, int n, const FillColour& colour) {
-  for (int i = 0; i < n; ++i) PutWeighted(Mode, *pixels[i], colour.rgb, colour.weight);
-}
-
-void FillPixels(int mode, std::uint32_t* const* pixels, int n, const FillColour& colour) {
-  switch (mode) {
-    case 0: FillPixelsAs<0>(pixels, n, colour); break;
-    case 1: FillPixelsAs<1>(pixels, n, colour); break;
-    case 2: FillPixelsAs<2>(pixels, n, colour); break;
-    default: FillPixelsAs<3>(pixels, n, colour); break;
-  }
+void FillRuns(int mode, const FillRun* runs, int count, const FillColour& colour) {
+  if (mode == 1 && colour.weight < 128) return; // nothing passes the test
+  if (FillRunsWide(mode, runs, count, colour)) return;
+  for (int r = 0; r < count; ++r) FillRow(mode, runs[r].dst, runs[r].n, colour);
 }
 
 FillColour MakeFillColour(const Shade& shade) {

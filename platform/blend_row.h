@@ -26,5 +26,11 @@ FillColour MakeFillColour(const Shade& shade);
 void FillRow(int mode, std::uint32_t* dst, int n, const FillColour& colour);
 // One pixel of it (lines).
 void PutFill(int mode, std::uint32_t& dst, const FillColour& colour);
-// The fill colour on n separate pixels (a line's), each given once.
-void FillPixels(int mode, std::uint32_t* const* pixels, int n, const FillColour& colour);
+// Runs of pixels on separate rows (an ellipse's, a line's), filled with one
+// set-up: shapes of many short rows spend most of their time on the ends
+// of rows rather than in them.
+struct FillRun {
+  std::uint32_t* dst;
+  int n;
+};
+void FillRuns(int mode, const FillRun* runs, int count, const FillColour& colour);

@@ -118,15 +118,41 @@ void CoveredRows(const FixedMap& map, int clipY0, int clipY1, int& y0, int& y1) 
   y1 = std::min({clipY1, MaxPixel, int(std::min(map.maxY, 2.0 * MaxPixel)) + 2});
 }
 
+namespace {
+
+// Picture coordinates at the centre of the first pixel of row y.
+double RowStartU(const FixedMap& map, int y) { return map.ux * 0.5 + map.uy * (y + 0.5) + map.u0; }
+double RowStartV(const FixedMap& map, int y) { return map.vx * 0.5 + map.vy * (y + 0.5) + map.v0; }
+
+void ClipColumns(const FixedMap& map, int clipX0, int clipX1, std::int64_t& lo, std::int64_t& hi) {
+  lo = std::max<std::int64_t>({clipX0, -MaxPixel, map.loX});
+  hi = std::min<std::int64_t>({clipX1 - 1, MaxPixel, map.hiX});
+}
+
+void SetSpan(const FixedMap& map, std::int64_t lo, std::int64_t hi, std::int64_t uRow, std::int64_t vRow,
+             RowSpan& span) {
+  // Both ends in one store: the ellipse narrowing reads them as one load
+  // right after, and a load spanning two separate stores waits for both to
+  // reach the cache.
+  const int ends[2] = {int(lo), int(hi) + 1};
+  static_assert(offsetof(RowSpan, x1) == offsetof(RowSpan, x0) + sizeof(int), "x0 and x1 side by side");
+  std::memcpy(&span.x0, ends, sizeof ends);
+  span.u = uRow + lo * map.du;
+  span.v = vRow + lo * map.dv;
+  span.du = map.du;
+  span.dv = map.dv;
+}
+
+} // namespace
+
 bool CoveredSpan(const FixedMap& map, int y, int clipX0, int clipX1, RowSpan& span) {
-  const double rowY = y + 0.5;
-  const double uStart = map.ux * 0.5 + map.uy * rowY + map.u0;
-  const double vStart = map.vx * 0.5 + map.vy * rowY + map.v0;
+  const double uStart = RowStartU(map, y);
+  const double vStart = RowStartV(map, y);
   if (!(std::fabs(uStart) < MaxRowStart && std::fabs(vStart) < MaxRowStart)) return false;
   const std::int64_t uRow = ToFixed(uStart);
   const std::int64_t vRow = ToFixed(vStart);
-  std::int64_t lo = std::max<std::int64_t>({clipX0, -MaxPixel, map.loX});
-  std::int64_t hi = std::min<std::int64_t>({clipX1 - 1, MaxPixel, map.hiX});
+  std::int64_t lo, hi;
+  ClipColumns(map, clipX0, clipX1, lo, hi);
   if (map.cached && map.cachedURow == uRow && map.cachedClip0 == lo && map.cachedClip1 == hi) {
     lo = map.cachedLo;
     hi = map.cachedHi;
@@ -141,16 +167,70 @@ bool CoveredSpan(const FixedMap& map, int y, int clipX0, int clipX1, RowSpan& sp
   }
   NarrowAxis(vRow, map.dv, map.vLimit, lo, hi);
   if (lo > hi) return false;
-  // Both ends in one store: the ellipse narrowing reads them as one load
-  // right after, and a load spanning two separate stores waits for both to
-  // reach the cache.
-  const int ends[2] = {int(lo), int(hi) + 1};
-  static_assert(offsetof(RowSpan, x1) == offsetof(RowSpan, x0) + sizeof(int), "x0 and x1 side by side");
-  std::memcpy(&span.x0, ends, sizeof ends);
-  span.u = uRow + lo * map.du;
-  span.v = vRow + lo * map.dv;
-  span.du = map.du;
-  span.dv = map.dv;
+  SetSpan(map, lo, hi, uRow, vRow, span);
+  return true;
+}
+
+bool IsUpright(const FixedMap& map) { return map.uy == 0 && map.vx == 0; }
+
+bool UprightColumns(const FixedMap& map, int clipX0, int clipX1, RowSpan& span) {
+  const double uStart = RowStartU(map, 0); // the same on every row
+  if (!(std::fabs(uStart) < MaxRowStart)) return false;
+  const std::int64_t uRow = ToFixed(uStart);
+  std::int64_t lo, hi;
+  ClipColumns(map, clipX0, clipX1, lo, hi);
+  NarrowAxis(uRow, map.du, map.uLimit, lo, hi);
+  if (lo > hi) return false;
+  SetSpan(map, lo, hi, uRow, 0, span);
+  return true;
+}
+
+bool UprightRowV(const FixedMap& map, int y, std::int64_t& v) {
+  const double vStart = RowStartV(map, y);
+  if (!(std::fabs(vStart) < MaxRowStart)) return false;
+  v = ToFixed(vStart);
+  return v >= 0 && v < map.vLimit;
+}
+
+//---- the ellipse in an upright box ---------------------------------------------
+
+namespace {
+
+// InsideUnitEllipse split by axis: the squared distance from the centre,
+// in the units it compares.
+inline std::int64_t SquaredFromCentre(std::int64_t t) {
+  const std::int64_t d = (t >> 8) - (std::int64_t(1) << 23);
+  return d * d;
+}
+
+} // namespace
+
+void UprightEllipse::Prepare(const RowSpan& columns) {
+  const int n = columns.x1 - columns.x0;
+  squared_.resize(size_t(n));
+  nearest_ = 0;
+  for (int k = 0; k < n; ++k) {
+    squared_[size_t(k)] = SquaredFromCentre(columns.u + k * columns.du);
+    if (squared_[size_t(k)] < squared_[size_t(nearest_)]) nearest_ = k;
+  }
+  first_ = last_ = nearest_;
+}
+
+bool UprightEllipse::Run(std::int64_t v, int& first, int& last) {
+  // Inside while the column's share stays under what the row leaves.
+  const std::int64_t room = (std::int64_t(1) << 46) - SquaredFromCentre(v);
+  const std::int64_t* sq = squared_.data();
+  const int n = int(squared_.size());
+  if (n == 0 || sq[nearest_] >= room) return false;
+  // The distances fall to the nearest column and rise after it, so the run
+  // holds it; its ends move little from one row to the next.
+  int f = std::min(first_, nearest_), l = std::max(last_, nearest_);
+  while (f > 0 && sq[f - 1] < room) --f;
+  while (sq[f] >= room) ++f;
+  while (l + 1 < n && sq[l + 1] < room) ++l;
+  while (sq[l] >= room) --l;
+  first = first_ = f;
+  last = last_ = l;
   return true;
 }
 

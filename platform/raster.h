@@ -8,6 +8,7 @@
 #pragma once
 #include "platform/renderer.h"
 #include <cstdint>
+#include <vector>
 
 constexpr int FixBits = 32;
 constexpr std::int64_t FixOne = std::int64_t(1) << FixBits;
@@ -41,6 +42,14 @@ Placement PlacePicture(const ImageData& image, double x, double y, double degree
 bool PrepareFixedMap(const Placement& where, FixedMap& map);
 // The covered span of row y clipped to [clipX0, clipX1); false when empty.
 bool CoveredSpan(const FixedMap& map, int y, int clipX0, int clipX1, RowSpan& span);
+// A placement that is not turned: every covered row spans the same columns
+// with the same u, and only v changes from row to row. Boxes drawn without
+// a rotation take this faster road, with the same pixels.
+bool IsUpright(const FixedMap& map);
+// The columns of every covered row clipped to [clipX0, clipX1), and their u.
+bool UprightColumns(const FixedMap& map, int clipX0, int clipX1, RowSpan& columns);
+// v of row y, and whether that row is covered at all.
+bool UprightRowV(const FixedMap& map, int y, std::int64_t& v);
 // Rows [y0, y1) that may be covered, clipped to [clipY0, clipY1).
 void CoveredRows(const FixedMap& map, int clipY0, int clipY1, int& y0, int& y1);
 
@@ -89,3 +98,19 @@ struct EllipseRows {
 };
 EllipseRows PrepareEllipseRows(const FixedMap& map);
 bool NarrowToEllipse(RowSpan& span, const EllipseRows& rows);
+
+// The ellipse in an upright box, row by row, with exactly the pixels
+// InsideUnitEllipse gives: each column's share of the distance is worked
+// out once, and a row's run is the columns whose share is under what the
+// row's v leaves. Rows are best asked for in order (ends are walked from the
+// previous row's).
+class UprightEllipse {
+ public:
+  void Prepare(const RowSpan& columns);
+  // The run of row v as column offsets [first, last] into the columns.
+  bool Run(std::int64_t v, int& first, int& last);
+
+ private:
+  std::vector<std::int64_t> squared_;
+  int nearest_ = 0, first_ = 0, last_ = 0;
+};

@@ -259,15 +259,13 @@ class Software final : public Renderer {
     DrawOnBack();
     const FillColour colour = MakeFillColour(MakeShade(p));
     const int mode = BlendIndex(p.blend);
-    const EllipseRows rows = ellipse ? PrepareEllipseRows(map) : EllipseRows{};
-    int y0, y1;
-    CoveredRows(map, 0, height_, y0, y1);
-    RowSpan s;
-    for (int y = y0; y < y1; ++y) {
-      if (!CoveredSpan(map, y, 0, width_, s)) continue;
-      if (ellipse && !NarrowToEllipse(s, rows)) continue;
-      FillRow(mode, Row(y) + s.x0, s.x1 - s.x0, colour);
+    runs_.clear();
+    if (IsUpright(map)) {
+      UprightRuns(map, ellipse);
+    } else {
+      TurnedRuns(map, ellipse);
     }
+    FillRuns(mode, runs_.data(), int(runs_.size()), colour);
   }
 
   void Plot(int x, int y, const DrawParams& p) override {
@@ -276,24 +274,31 @@ class Software final : public Renderer {
     PutFill(BlendIndex(p.blend), Row(y)[x], MakeFillColour(MakeShade(p)));
   }
 
+  // A line's pixels are gathered as runs along its rows and filled in one
+  // go. A line never visits a pixel twice, so the order does not matter.
   void DrawLine(int x0, int y0, int x1, int y1, bool includeEnd, const DrawParams& p) override {
-    const FillColour colour = MakeFillColour(MakeShade(p));
-    const int mode = BlendIndex(p.blend);
     DrawOnBack();
-    // Pixels are gathered and blended in batches, so the blend mode is
-    // chosen once per batch rather than per pixel. A line never visits a
-    // pixel twice, so the order within a batch does not matter.
-    std::uint32_t* batch[Chunk];
-    int n = 0;
+    runs_.clear();
+    int runY = -1, runX0 = 0, runX1 = 0; // the open run covers [runX0, runX1) of row runY
     WalkLine(x0, y0, x1, y1, includeEnd, [&](int x, int y) {
       if (unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_)) return;
-      batch[n++] = Row(y) + x;
-      if (n == Chunk) {
-        FillPixels(mode, batch, n, colour);
-        n = 0;
+      if (y == runY && (x == runX1 || x == runX0 - 1)) {
+        FillRun& run = runs_.back();
+        if (x == runX1) {
+          ++runX1;
+        } else {
+          --runX0;
+          --run.dst;
+        }
+        ++run.n;
+        return;
       }
+      runY = y;
+      runX0 = x;
+      runX1 = x + 1;
+      AddRun(Row(y) + x, 1);
     });
-    FillPixels(mode, batch, n, colour);
+    FillRuns(BlendIndex(p.blend), runs_.data(), int(runs_.size()), MakeFillColour(MakeShade(p)));
   }
 
   void Present(bool) override {
@@ -320,6 +325,41 @@ class Software final : public Renderer {
   }
 
  private:
+  // Field by field: a run built whole on the stack and copied in is read
+  // back as one 16-byte load from two smaller stores, which stalls.
+  void AddRun(std::uint32_t* dst, int n) {
+    FillRun& run = runs_.emplace_back();
+    run.dst = dst;
+    run.n = n;
+  }
+
+  // Boxes drawn without a rotation: the columns are worked out once.
+  void UprightRuns(const FixedMap& map, bool ellipse) {
+    RowSpan columns;
+    if (!UprightColumns(map, 0, width_, columns)) return;
+    if (ellipse) ellipse_.Prepare(columns);
+    int y0, y1;
+    CoveredRows(map, 0, height_, y0, y1);
+    int first = 0, last = columns.x1 - columns.x0 - 1;
+    for (int y = y0; y < y1; ++y) {
+      std::int64_t v;
+      if (!UprightRowV(map, y, v) || (ellipse && !ellipse_.Run(v, first, last))) continue;
+      AddRun(Row(y) + columns.x0 + first, last - first + 1);
+    }
+  }
+
+  void TurnedRuns(const FixedMap& map, bool ellipse) {
+    const EllipseRows rows = ellipse ? PrepareEllipseRows(map) : EllipseRows{};
+    int y0, y1;
+    CoveredRows(map, 0, height_, y0, y1);
+    RowSpan s;
+    for (int y = y0; y < y1; ++y) {
+      if (!CoveredSpan(map, y, 0, width_, s)) continue;
+      if (ellipse && !NarrowToEllipse(s, rows)) continue;
+      AddRun(Row(y) + s.x0, s.x1 - s.x0);
+    }
+  }
+
   bool Copy(const std::vector<std::uint32_t>& from, std::uint32_t* to, int width, int height) const {
     if (from.empty() || width != width_ || height != height_) return false;
     std::memcpy(to, from.data(), from.size() * sizeof(std::uint32_t));
@@ -354,6 +394,8 @@ class Software final : public Renderer {
   bool backOwed_ = false; // back_ is stale and stands for a copy of front_
   int width_ = 0, height_ = 0;
   std::vector<std::uint32_t> back_, front_;
+  std::vector<FillRun> runs_; // scratch: the runs of the shape being drawn
+  UprightEllipse ellipse_;    // scratch: the ellipse being drawn
 };
 
 } // namespace

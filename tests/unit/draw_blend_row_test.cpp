@@ -1,7 +1,9 @@
-// The four-pixels-at-a-time blending gives exactly what the one-pixel path
-// gives, for every blend mode, tint and alpha, also across the shortcuts
-// for fully opaque and fully clear texels.
+// The four- and eight-pixels-at-a-time blending gives exactly what the
+// one-pixel path gives, for every blend mode, tint and alpha, also across
+// the shortcuts for fully opaque and fully clear texels and the masked ends
+// of short runs.
 #include "platform/blend_row.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -42,6 +44,14 @@ TEST(BlendRow, WideAndSinglePixelPathsAgree) {
         FillRow(mode, wide.data(), n, colour);
         for (int i = 0; i < n; ++i) PutFill(mode, single[size_t(i)], colour);
         ASSERT_EQ(wide, single) << "fill, mode " << mode << " alpha " << shade.alpha;
+        // The same fill as runs of every length up to n, one after another.
+        for (auto& d : wide) d = 0xFF000000u | (rng() & 0xFFFFFF);
+        single = wide;
+        std::vector<FillRun> runs;
+        for (int at = 0, len = 1; at < n; at += len, ++len) runs.push_back(FillRun{&wide[size_t(at)], std::min(len, n - at)});
+        FillRuns(mode, runs.data(), int(runs.size()), colour);
+        for (int i = 0; i < n; ++i) PutFill(mode, single[size_t(i)], colour);
+        ASSERT_EQ(wide, single) << "runs, mode " << mode << " alpha " << shade.alpha;
       }
 }
 
