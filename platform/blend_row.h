@@ -1,7 +1,8 @@
 // The software renderer's colour stage: texels tinted by the drawing colour,
 // weighted by their alpha times the drawing alpha, and blended onto a row of
-// the frame. All arithmetic is on bytes and gives the same result with or
-// without SIMD (SSE2 where the compiler offers it).
+// the frame. All arithmetic is on bytes and gives the same result pixel by
+// pixel or 4, 8 or 16 pixels at a time (SSE2, AVX2, AVX-512: the widest the
+// processor runs).
 #pragma once
 #include <cstdint>
 
@@ -34,3 +35,10 @@ struct FillRun {
   int n;
 };
 void FillRuns(int mode, const FillRun* runs, int count, const FillColour& colour);
+
+// The kernel sets this processor runs: 0 is the pixel-by-pixel reference,
+// the last the widest, which is the one in use unless tests choose another
+// (-1 goes back to the widest).
+int BlendKernelCount();
+const char* BlendKernelName(int k);
+void UseBlendKernels(int k);

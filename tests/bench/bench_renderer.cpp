@@ -8,16 +8,21 @@
 //   (c) our OpenGL renderer (offscreen Mesa), timing the calling thread's CPU.
 // Prints milliseconds of the drawing thread's CPU time per frame (so other
 // work on the machine does not count), frames per second at that rate, and
-// the ratio of (a) to (b).
+// the ratio of (a) to (b). Each frame is timed on its own: on a shared
+// machine other work still slows some frames (caches, memory bandwidth), so
+// the median frame is the figure compared with the targets, with the mean
+// beside it.
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/images.h"
 #include "platform/runtime.h"
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -191,24 +196,41 @@ double ThreadCpuSeconds() {
   return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-double TimeSoftware(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
+struct Timing {
+  double median = -1, mean = -1; // seconds per frame; -1: not measured
+};
+
+template <typename FrameFn>
+Timing TimeFrames(int frames, FrameFn frame) {
+  std::vector<double> t;
+  for (int i = 0; i < frames; ++i) {
+    const double t0 = ThreadCpuSeconds();
+    frame();
+    t.push_back(ThreadCpuSeconds() - t0);
+  }
+  Timing r;
+  r.mean = std::accumulate(t.begin(), t.end(), 0.0) / frames;
+  std::nth_element(t.begin(), t.begin() + frames / 2, t.end());
+  r.median = t[size_t(frames / 2)];
+  return r;
+}
+
+Timing TimeSoftware(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
   UseHeadlessBackend();
   ModuleInit();
   SelectRenderer(GetDirect3D7Renderer(), 2);
   OpenDisplay(1024, 768, 32, 60, 0);
   const std::vector<TImage> images = LoadOurs(pictures);
   ReplayOurs(ops, images); // warm up
-  const double start = ThreadCpuSeconds();
-  for (int i = 0; i < frames; ++i) {
+  const Timing t = TimeFrames(frames, [&] {
     ClearDrawBuffer();
     ReplayOurs(ops, images);
-  }
-  const double perFrame = (ThreadCpuSeconds() - start) / frames;
+  });
   CloseDisplay();
-  return perFrame;
+  return t;
 }
 
-double TimeOpenGL(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
+Timing TimeOpenGL(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   UseSdlBackend();
   ModuleInit();
@@ -216,21 +238,18 @@ double TimeOpenGL(const std::vector<DrawOp>& ops, const std::vector<Picture>& pi
   OpenDisplay(1024, 768, 32, 60, 0);
   if (!DisplayUsesOpenGL()) {
     CloseDisplay();
-    return -1;
+    return Timing{};
   }
   const std::vector<TImage> images = LoadOurs(pictures);
   ReplayOurs(ops, images);
   FlipBuffers(0);
-  double cpu = 0;
-  for (int i = 0; i < frames; ++i) {
-    const double t0 = ThreadCpuSeconds();
+  const Timing t = TimeFrames(frames, [&] {
     ClearDrawBuffer();
     ReplayOurs(ops, images);
     FlipBuffers(0);
-    cpu += ThreadCpuSeconds() - t0;
-  }
+  });
   CloseDisplay();
-  return cpu / frames;
+  return t;
 }
 
 //---- (b): SDL2's software renderer ------------------------------------------
@@ -310,27 +329,25 @@ void ReplaySdl(SdlScene& s, const std::vector<DrawOp>& ops, const std::vector<Pi
   }
 }
 
-double TimeSdl(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
+Timing TimeSdl(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
   SdlScene s;
   s.target = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_ARGB8888);
   s.renderer = SDL_CreateSoftwareRenderer(s.target);
-  if (!s.renderer) return -1;
+  if (!s.renderer) return Timing{};
   for (const Picture& p : pictures) s.textures.push_back(SdlTexture(s.renderer, p));
   s.font = SdlTexture(s.renderer, MakePicture(256 * 8, 14, ImageFlagMasked, true, 99));
   ReplaySdl(s, ops, pictures);
-  const double start = ThreadCpuSeconds();
-  for (int i = 0; i < frames; ++i) {
+  const Timing t = TimeFrames(frames, [&] {
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
     ReplaySdl(s, ops, pictures);
-  }
-  SDL_RenderFlush(s.renderer);
-  const double perFrame = (ThreadCpuSeconds() - start) / frames;
+    SDL_RenderFlush(s.renderer);
+  });
   for (SDL_Texture* t : s.textures) SDL_DestroyTexture(t);
   SDL_DestroyTexture(s.font);
   SDL_DestroyRenderer(s.renderer);
   SDL_FreeSurface(s.target);
-  return perFrame;
+  return t;
 }
 
 // Where our software renderer spends the frame, by kind of drawing call.
@@ -360,12 +377,13 @@ void BreakDown(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictu
   CloseDisplay();
 }
 
-void Report(const char* what, double seconds) {
-  if (seconds < 0) {
+void Report(const char* what, const Timing& t) {
+  if (t.median < 0) {
     std::printf("%-44s unavailable\n", what);
     return;
   }
-  std::printf("%-44s %8.3f ms/frame %9.1f fps\n", what, seconds * 1e3, 1.0 / seconds);
+  std::printf("%-44s %8.3f ms/frame %9.1f fps  (mean %.3f ms)\n", what, t.median * 1e3, 1.0 / t.median,
+              t.mean * 1e3);
 }
 
 } // namespace
@@ -378,15 +396,16 @@ int main(int argc, char** argv) {
   // A second argument names the one renderer to time ("ours", "sdl", "gl"),
   // for profiling.
   const std::string only = argc > 2 ? argv[2] : "";
-  const double ours = only.empty() || only == "ours" ? TimeSoftware(ops, pictures, frames) : -1;
-  const double sdl = only.empty() || only == "sdl" ? TimeSdl(ops, pictures, frames) : -1;
-  const double gl = only.empty() || only == "gl" ? TimeOpenGL(ops, pictures, frames) : -1;
+  const Timing ours = only.empty() || only == "ours" ? TimeSoftware(ops, pictures, frames) : Timing{};
+  const Timing sdl = only.empty() || only == "sdl" ? TimeSdl(ops, pictures, frames) : Timing{};
+  const Timing gl = only.empty() || only == "gl" ? TimeOpenGL(ops, pictures, frames) : Timing{};
+  std::printf("median frame of the drawing thread's CPU time:\n");
   Report("(a) our software renderer", ours);
-  if (ours > 0) BreakDown(ops, pictures, frames, false);
+  if (ours.median > 0) BreakDown(ops, pictures, frames, false);
   Report("(b) SDL2 software renderer", sdl);
   Report("(c) our OpenGL renderer, calling thread CPU", gl);
-  if (gl > 0) BreakDown(ops, pictures, frames, true);
-  if (ours > 0 && sdl > 0) std::printf("ratio (a) over (b): %.2fx faster\n", sdl / ours);
+  if (gl.median > 0) BreakDown(ops, pictures, frames, true);
+  if (ours.median > 0 && sdl.median > 0) std::printf("ratio (a) over (b): %.2fx faster\n", sdl.median / ours.median);
   std::printf("targets: (a) under 4 ms, at least 1.5x (b); (c) under 1 ms\n");
   return 0;
 }
