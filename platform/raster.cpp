@@ -173,6 +173,9 @@ bool CoveredSpan(const FixedMap& map, int y, int clipX0, int clipX1, RowSpan& sp
 
 bool IsUpright(const FixedMap& map) { return map.uy == 0 && map.vx == 0; }
 
+namespace {
+
+// The columns of every covered row of an upright placement, and their u.
 bool UprightColumns(const FixedMap& map, int clipX0, int clipX1, RowSpan& span) {
   const double uStart = RowStartU(map, 0); // the same on every row
   if (!(std::fabs(uStart) < MaxRowStart)) return false;
@@ -185,16 +188,13 @@ bool UprightColumns(const FixedMap& map, int clipX0, int clipX1, RowSpan& span) 
   return true;
 }
 
-bool UprightRowV(const FixedMap& map, int y, std::int64_t& v) {
+// v of row y, and whether that row is covered at all.
+inline bool UprightRowV(const FixedMap& map, int y, std::int64_t& v) {
   const double vStart = RowStartV(map, y);
   if (!(std::fabs(vStart) < MaxRowStart)) return false;
   v = ToFixed(vStart);
   return v >= 0 && v < map.vLimit;
 }
-
-//---- the ellipse in an upright box ---------------------------------------------
-
-namespace {
 
 // InsideUnitEllipse split by axis: the squared distance from the centre,
 // in the units it compares.
@@ -205,7 +205,36 @@ inline std::int64_t SquaredFromCentre(std::int64_t t) {
 
 } // namespace
 
-void UprightEllipse::Prepare(const RowSpan& columns) {
+const std::vector<BoxRow>& UprightBox::Rows(const FixedMap& map, bool ellipse, int clipX0, int clipX1, int clipY0,
+                                            int clipY1) {
+  rows_.clear();
+  RowSpan columns;
+  if (!UprightColumns(map, clipX0, clipX1, columns)) return rows_;
+  if (ellipse) PrepareEllipse(columns);
+  int y0, y1;
+  CoveredRows(map, clipY0, clipY1, y0, y1);
+  for (int y = y0; y < y1; ++y) {
+    std::int64_t v;
+    if (!UprightRowV(map, y, v)) continue;
+    if (!ellipse) {
+      AddRow(y, columns.x0, columns.x1);
+    } else if (EllipseRun(v)) {
+      AddRow(y, columns.x0 + first_, columns.x0 + last_ + 1);
+    }
+  }
+  return rows_;
+}
+
+// Field by field: a row built whole on the stack and copied in is read back
+// with a load wider than the stores that made it, which stalls.
+void UprightBox::AddRow(int y, int x0, int x1) {
+  BoxRow& row = rows_.emplace_back();
+  row.y = y;
+  row.x0 = x0;
+  row.x1 = x1;
+}
+
+void UprightBox::PrepareEllipse(const RowSpan& columns) {
   const int n = columns.x1 - columns.x0;
   squared_.resize(size_t(n));
   nearest_ = 0;
@@ -216,7 +245,7 @@ void UprightEllipse::Prepare(const RowSpan& columns) {
   first_ = last_ = nearest_;
 }
 
-bool UprightEllipse::Run(std::int64_t v, int& first, int& last) {
+bool UprightBox::EllipseRun(std::int64_t v) {
   // Inside while the column's share stays under what the row leaves.
   const std::int64_t room = (std::int64_t(1) << 46) - SquaredFromCentre(v);
   const std::int64_t* sq = squared_.data();
@@ -229,8 +258,8 @@ bool UprightEllipse::Run(std::int64_t v, int& first, int& last) {
   while (sq[f] >= room) ++f;
   while (l + 1 < n && sq[l + 1] < room) ++l;
   while (sq[l] >= room) --l;
-  first = first_ = f;
-  last = last_ = l;
+  first_ = f;
+  last_ = l;
   return true;
 }
 

@@ -44,12 +44,8 @@ bool PrepareFixedMap(const Placement& where, FixedMap& map);
 bool CoveredSpan(const FixedMap& map, int y, int clipX0, int clipX1, RowSpan& span);
 // A placement that is not turned: every covered row spans the same columns
 // with the same u, and only v changes from row to row. Boxes drawn without
-// a rotation take this faster road, with the same pixels.
+// a rotation take a faster road (UprightBox), with the same pixels.
 bool IsUpright(const FixedMap& map);
-// The columns of every covered row clipped to [clipX0, clipX1), and their u.
-bool UprightColumns(const FixedMap& map, int clipX0, int clipX1, RowSpan& columns);
-// v of row y, and whether that row is covered at all.
-bool UprightRowV(const FixedMap& map, int y, std::int64_t& v);
 // Rows [y0, y1) that may be covered, clipped to [clipY0, clipY1).
 void CoveredRows(const FixedMap& map, int clipY0, int clipY1, int& y0, int& y1);
 
@@ -99,18 +95,25 @@ struct EllipseRows {
 EllipseRows PrepareEllipseRows(const FixedMap& map);
 bool NarrowToEllipse(RowSpan& span, const EllipseRows& rows);
 
-// The ellipse in an upright box, row by row, with exactly the pixels
-// InsideUnitEllipse gives: each column's share of the distance is worked
-// out once, and a row's run is the columns whose share is under what the
-// row's v leaves. Rows are best asked for in order (ends are walked from the
-// previous row's).
-class UprightEllipse {
+// The covered pixels of each row of an upright box, x0 <= x < x1.
+struct BoxRow {
+  int y, x0, x1;
+};
+
+// The rows of an upright box, or of the ellipse filling it, with exactly the
+// pixels CoveredSpan and InsideUnitEllipse give. For the ellipse, each
+// column's share of the distance from the centre is worked out once; a row's
+// run is then the columns whose share is under what the row's v leaves, its
+// ends walked from the previous row's.
+class UprightBox {
  public:
-  void Prepare(const RowSpan& columns);
-  // The run of row v as column offsets [first, last] into the columns.
-  bool Run(std::int64_t v, int& first, int& last);
+  const std::vector<BoxRow>& Rows(const FixedMap& map, bool ellipse, int clipX0, int clipX1, int clipY0, int clipY1);
 
  private:
+  void AddRow(int y, int x0, int x1);
+  void PrepareEllipse(const RowSpan& columns);
+  bool EllipseRun(std::int64_t v);
+  std::vector<BoxRow> rows_;
   std::vector<std::int64_t> squared_;
   int nearest_ = 0, first_ = 0, last_ = 0;
 };

@@ -279,9 +279,10 @@ class Software final : public Renderer {
   void DrawLine(int x0, int y0, int x1, int y1, bool includeEnd, const DrawParams& p) override {
     DrawOnBack();
     runs_.clear();
+    const int width = width_, height = height_;
     int runY = -1, runX0 = 0, runX1 = 0; // the open run covers [runX0, runX1) of row runY
     WalkLine(x0, y0, x1, y1, includeEnd, [&](int x, int y) {
-      if (unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_)) return;
+      if (unsigned(x) >= unsigned(width) || unsigned(y) >= unsigned(height)) return;
       if (y == runY && (x == runX1 || x == runX0 - 1)) {
         FillRun& run = runs_.back();
         if (x == runX1) {
@@ -333,19 +334,8 @@ class Software final : public Renderer {
     run.n = n;
   }
 
-  // Boxes drawn without a rotation: the columns are worked out once.
   void UprightRuns(const FixedMap& map, bool ellipse) {
-    RowSpan columns;
-    if (!UprightColumns(map, 0, width_, columns)) return;
-    if (ellipse) ellipse_.Prepare(columns);
-    int y0, y1;
-    CoveredRows(map, 0, height_, y0, y1);
-    int first = 0, last = columns.x1 - columns.x0 - 1;
-    for (int y = y0; y < y1; ++y) {
-      std::int64_t v;
-      if (!UprightRowV(map, y, v) || (ellipse && !ellipse_.Run(v, first, last))) continue;
-      AddRun(Row(y) + columns.x0 + first, last - first + 1);
-    }
+    for (const BoxRow& r : box_.Rows(map, ellipse, 0, width_, 0, height_)) AddRun(Row(r.y) + r.x0, r.x1 - r.x0);
   }
 
   void TurnedRuns(const FixedMap& map, bool ellipse) {
@@ -395,7 +385,7 @@ class Software final : public Renderer {
   int width_ = 0, height_ = 0;
   std::vector<std::uint32_t> back_, front_;
   std::vector<FillRun> runs_; // scratch: the runs of the shape being drawn
-  UprightEllipse ellipse_;    // scratch: the ellipse being drawn
+  UprightBox box_;            // scratch: the box being drawn
 };
 
 } // namespace

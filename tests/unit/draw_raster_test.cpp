@@ -16,7 +16,7 @@ namespace {
 
 constexpr int W = 1024, H = 768;
 
-Placement UprightBox(double x, double y, double w, double h) {
+Placement UprightPlacement(double x, double y, double w, double h) {
   Placement p;
   p.originX = x;
   p.originY = y;
@@ -27,64 +27,56 @@ Placement UprightBox(double x, double y, double w, double h) {
   return p;
 }
 
-// Row by row: the columns the upright road fills, and the columns the
-// general road's span holds with InsideUnitEllipse true.
-std::vector<int> UprightRows(const FixedMap& map, int y0, int y1) {
+// Row by row (y, first, end): the pixels the upright road fills.
+std::vector<int> UprightRows(const FixedMap& map, bool ellipse) {
+  UprightBox box;
   std::vector<int> out;
-  RowSpan columns;
-  if (!UprightColumns(map, 0, W, columns)) return out;
-  UprightEllipse ellipse;
-  ellipse.Prepare(columns);
-  for (int y = y0; y < y1; ++y) {
-    std::int64_t v;
-    int first, last;
-    if (!UprightRowV(map, y, v) || !ellipse.Run(v, first, last)) continue;
-    out.insert(out.end(), {y, columns.x0 + first, columns.x0 + last});
-  }
+  for (const BoxRow& r : box.Rows(map, ellipse, 0, W, 0, H)) out.insert(out.end(), {r.y, r.x0, r.x1});
   return out;
 }
 
-std::vector<int> PerPixelRows(const FixedMap& map, int y0, int y1) {
+// The same from the general road: CoveredSpan, and InsideUnitEllipse at
+// every pixel of it.
+std::vector<int> PerPixelRows(const FixedMap& map, bool ellipse) {
   std::vector<int> out;
+  int y0, y1;
+  CoveredRows(map, 0, H, y0, y1);
   RowSpan s;
   for (int y = y0; y < y1; ++y) {
     if (!CoveredSpan(map, y, 0, W, s)) continue;
     int first = -1, last = -1;
     for (int k = 0; k < s.x1 - s.x0; ++k)
-      if (InsideUnitEllipse(s.u + k * s.du, s.v + k * s.dv)) {
+      if (!ellipse || InsideUnitEllipse(s.u + k * s.du, s.v + k * s.dv)) {
         if (first < 0) first = s.x0 + k;
         EXPECT_TRUE(last < 0 || last == s.x0 + k - 1) << "an ellipse row is one run";
         last = s.x0 + k;
       }
-    if (first >= 0) out.insert(out.end(), {y, first, last});
+    if (first >= 0) out.insert(out.end(), {y, first, last + 1});
   }
   return out;
 }
 
-TEST(UprightEllipse, CoversExactlyThePixelsOfThePerPixelTest) {
+TEST(UprightBox, CoversExactlyThePixelsOfTheGeneralRoad) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> pos(-60, 1080), size(-90, 90), tiny(-3, 3);
   for (int i = 0; i < 400; ++i) {
     const double w = i % 5 == 0 ? tiny(rng) : size(rng), h = i % 7 == 0 ? tiny(rng) : size(rng);
     FixedMap map;
-    if (!PrepareFixedMap(UprightBox(pos(rng), pos(rng) * 0.75, w, h), map)) continue;
+    if (!PrepareFixedMap(UprightPlacement(pos(rng), pos(rng) * 0.75, w, h), map)) continue;
     ASSERT_TRUE(IsUpright(map));
-    int y0, y1;
-    CoveredRows(map, 0, H, y0, y1);
-    ASSERT_EQ(UprightRows(map, y0, y1), PerPixelRows(map, y0, y1)) << "box " << i << " w " << w << " h " << h;
+    for (bool ellipse : {true, false})
+      ASSERT_EQ(UprightRows(map, ellipse), PerPixelRows(map, ellipse)) << "box " << i << " w " << w << " h " << h;
   }
 }
 
 // Boxes on the pixel grid put pixel centres exactly on the ellipse's edge.
-TEST(UprightEllipse, AgreesOnBoxesAlignedWithThePixelGrid) {
+TEST(UprightBox, EllipsesAgreeOnBoxesAlignedWithThePixelGrid) {
   for (double origin : {0.0, -0.5, 0.25})
     for (int w = 1; w <= 40; ++w)
       for (int h : {w, w + 1, 2 * w, -w}) {
         FixedMap map;
-        ASSERT_TRUE(PrepareFixedMap(UprightBox(100 + origin, 100 + origin, w, h), map));
-        int y0, y1;
-        CoveredRows(map, 0, H, y0, y1);
-        ASSERT_EQ(UprightRows(map, y0, y1), PerPixelRows(map, y0, y1)) << "origin " << origin << " " << w << "x" << h;
+        ASSERT_TRUE(PrepareFixedMap(UprightPlacement(100 + origin, 100 + origin, w, h), map));
+        ASSERT_EQ(UprightRows(map, true), PerPixelRows(map, true)) << "origin " << origin << " " << w << "x" << h;
       }
 }
 
