@@ -1,7 +1,7 @@
 // The faster roads through the software renderer cover exactly the pixels
-// of the general ones: the ellipse of a box drawn without rotation against
-// the per-pixel ellipse test, and lines gathered into runs against the
-// pixels the line walk visits.
+// of the general ones: boxes and ellipses drawn without rotation against the
+// per-pixel tests, and lines, blended as they are walked, against the pixels
+// the line walk visits.
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/raster.h"
@@ -80,11 +80,11 @@ TEST(UprightBox, EllipsesAgreeOnBoxesAlignedWithThePixelGrid) {
       }
 }
 
-class LineRuns : public testing::TestWithParam<std::pair<std::pair<int, int>, std::pair<int, int>>> {};
+class LineWalk : public testing::TestWithParam<std::pair<std::pair<int, int>, std::pair<int, int>>> {};
 
 // A translucent line: every pixel the walk visits is blended once (a pixel
 // blended twice would come out brighter), and nothing else is touched.
-TEST_P(LineRuns, BlendEachWalkedPixelOnce) {
+TEST_P(LineWalk, BlendEachWalkedPixelOnce) {
   const auto [from, to] = GetParam();
   UseHeadlessBackend();
   ModuleInit();
@@ -115,7 +115,7 @@ TEST_P(LineRuns, BlendEachWalkedPixelOnce) {
   CloseDisplay();
 }
 
-INSTANTIATE_TEST_SUITE_P(Directions, LineRuns,
+INSTANTIATE_TEST_SUITE_P(Directions, LineWalk,
                          testing::Values(std::make_pair(std::make_pair(10, 10), std::make_pair(300, 40)),   // shallow, right
                                          std::make_pair(std::make_pair(300, 40), std::make_pair(10, 10)),   // shallow, left
                                          std::make_pair(std::make_pair(500, 700), std::make_pair(20, 690)), // shallow, left, up
