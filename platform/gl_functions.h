@@ -26,12 +26,12 @@ struct GlFunctions {
   PFNGLGENBUFFERSPROC GenBuffers = nullptr;
   PFNGLBINDBUFFERPROC BindBuffer = nullptr;
   PFNGLBUFFERDATAPROC BufferData = nullptr;
+  PFNGLBUFFERSUBDATAPROC BufferSubData = nullptr;
   PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
   PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
   PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
   PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D = nullptr;
   PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
-  PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
   PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
   PFNGLGENVERTEXARRAYSPROC GenVertexArrays = nullptr; // optional
   PFNGLBINDVERTEXARRAYPROC BindVertexArray = nullptr; // optional
@@ -65,12 +65,12 @@ bool LoadGlFunctions(GlFunctions& f, Lookup lookup) {
   get(f.GenBuffers, "glGenBuffers");
   get(f.BindBuffer, "glBindBuffer");
   get(f.BufferData, "glBufferData");
+  get(f.BufferSubData, "glBufferSubData");
   get(f.DeleteBuffers, "glDeleteBuffers");
   get(f.GenFramebuffers, "glGenFramebuffers");
   get(f.BindFramebuffer, "glBindFramebuffer");
   get(f.FramebufferTexture2D, "glFramebufferTexture2D");
   get(f.CheckFramebufferStatus, "glCheckFramebufferStatus");
-  get(f.BlitFramebuffer, "glBlitFramebuffer");
   get(f.DeleteFramebuffers, "glDeleteFramebuffers");
   get(f.GenVertexArrays, "glGenVertexArrays", false);
   get(f.BindVertexArray, "glBindVertexArray", false);

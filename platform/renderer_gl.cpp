@@ -4,8 +4,15 @@
 // The framebuffer object holds the frame top row first (GL's row 0 is the
 // screen's top), so edges running exactly through pixel centres are decided
 // as the software renderer decides them; the flip happens when it is shown.
-// Draws are batched: consecutive calls with the same blend mode and texture
-// go out as one vertex array.
+// Draws are batched: consecutive calls with the same texture go out as one
+// indexed list of quads (or of lines, or of point sprites).
+//
+// Most of a frame's cost on the calling thread is the driver's (with Mesa's
+// llvmpipe, vertex work, triangle setup and binning run there), so vertices
+// are small, quads take four of them, and showing a frame never copies it on
+// the CPU: the frame is drawn into the window as one textured quad, and
+// rather than copying the back buffer aside for ReadShown, the two targets
+// swap roles when the next frame begins.
 #include "platform/font.h"
 #include "platform/gl_functions.h"
 #include "platform/renderer.h"
@@ -13,6 +20,8 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -21,48 +30,48 @@ namespace {
 const char* VertexShader = R"(#version 120
 attribute vec2 aPos;
 attribute vec2 aUv;
-attribute vec4 aColor;
-attribute float aKind;
-attribute float aMode;
+attribute vec3 aColor;
+attribute vec4 aStyle; // alpha 0..256, kind, mode, point size
 uniform vec2 uScreen;
-varying vec2 vUv;
 varying vec4 vColor;
-varying float vKind;
-varying float vMode;
+varying vec4 vUvKindMode;
 void main() {
   gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, aPos.y / uScreen.y * 2.0 - 1.0, 0.0, 1.0);
-  vUv = aUv;
-  vColor = aColor;
-  vKind = aKind;
-  vMode = aMode;
+  vColor = vec4(aColor, aStyle.x / 256.0);
+  vUvKindMode = vec4(aUv, aStyle.yz);
+  gl_PointSize = aStyle.w;
 }
 )";
 
-// Kind 0: textured; 1: solid; 2: the ellipse filling the unit box.
+// Kind 0: textured; 1: solid; 2: the ellipse filling the unit box; 3: the
+// same ellipse drawn as a point sprite, with the box's size over the
+// sprite's in place of texture coordinates. Kind
+// and mode share a varying with the texture coordinates, as every varying
+// adds to the triangle setup a software driver does on the calling thread.
 // Every blend mode goes through the one blend function
 // src + dst * (1 - src alpha), with the source premultiplied here: so the
 // mode can change from one quad to the next without breaking the batch.
 // Mode 0 solid, 1 alpha test, 3 translucent, 4 additive.
 const char* FragmentShader = R"(#version 120
 uniform sampler2D uTexture;
-varying vec2 vUv;
 varying vec4 vColor;
-varying float vKind;
-varying float vMode;
+varying vec4 vUvKindMode;
 void main() {
+  vec2 uv = vUvKindMode.xy;
+  float kind = vUvKindMode.z, mode = vUvKindMode.w;
   vec4 c = vColor;
-  if (vKind < 0.5) {
-    c = texture2D(uTexture, vUv) * vColor;
-  } else if (vKind > 1.5) {
-    vec2 d = vUv - vec2(0.5);
+  if (kind < 0.5) {
+    c = texture2D(uTexture, uv) * vColor;
+  } else if (kind > 1.5) {
+    vec2 d = kind > 2.5 ? (gl_PointCoord - vec2(0.5)) * uv : uv - vec2(0.5);
     if (dot(d, d) >= 0.25) discard;
   }
-  if (vMode < 0.5) {
+  if (mode < 0.5) {
     gl_FragColor = vec4(c.rgb, 1.0);
-  } else if (vMode < 1.5) {
+  } else if (mode < 1.5) {
     if (c.a < 0.5) discard;
     gl_FragColor = vec4(c.rgb, 1.0);
-  } else if (vMode < 3.5) {
+  } else if (mode < 3.5) {
     gl_FragColor = vec4(c.rgb * c.a, c.a);
   } else {
     gl_FragColor = vec4(c.rgb * c.a, 0.0);
@@ -70,14 +79,30 @@ void main() {
 }
 )";
 
-enum Attribute { AttrPos, AttrUv, AttrColor, AttrKind, AttrMode };
-constexpr int FloatsPerVertex = 10;
+enum Attribute { AttrPos, AttrUv, AttrColor, AttrStyle };
+enum Shape : std::uint16_t { KindTextured, KindSolid, KindEllipse, KindEllipseSprite };
+
+// 28 bytes: the tint as bytes, alpha (in 256ths, exact), kind, mode and
+// point size as small integers.
+struct Vertex {
+  float x, y, u, v;
+  std::uint8_t r, g, b, unused;
+  std::uint16_t alpha, kind, mode, size;
+};
+
+// A box of texture coordinates; v0 belongs to the placement's v = 0 edge.
+struct UvBox {
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
+
+constexpr int MaxBatchVertices = 65536; // what 16-bit indices reach
 constexpr std::uint32_t GlyphSerialBase = 0xFFFFFF00u;
 constexpr int AtlasColumns = 256;
 
 struct Target {
   GLuint framebuffer = 0;
   GLuint texture = 0;
+  GLint filter = GL_NEAREST;
 };
 
 class OpenGL final : public Renderer {
@@ -89,15 +114,18 @@ class OpenGL final : public Renderer {
     width_ = width;
     height_ = height;
     if (!LoadGlFunctions(gl_, [window](const char* n) { return window->GetGLProcAddress(n); })) return false;
-    if (!MakeTarget(back_) || !MakeTarget(shown_) || !MakeProgram()) {
+    if (!MakeTarget(targets_[0]) || !MakeTarget(targets_[1]) || !MakeProgram()) {
       Stop();
       return false;
     }
     MakeGlyphAtlas();
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, shown_.framebuffer);
-    ClearTarget(0);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, back_.framebuffer);
-    ClearTarget(0);
+    for (const Target& t : targets_) {
+      BindTarget(t);
+      ClearTarget(0);
+    }
+    back_ = 0;
+    shownIsBack_ = false;
+    BindTarget(Back());
     return true;
   }
 
@@ -107,20 +135,22 @@ class OpenGL final : public Renderer {
     textures_.clear();
     TakeReleasedImageSerials(); // nothing of theirs is kept any more
     if (atlas_) glDeleteTextures(1, &atlas_);
-    for (Target* t : {&back_, &shown_}) {
-      if (t->framebuffer) gl_.DeleteFramebuffers(1, &t->framebuffer);
-      if (t->texture) glDeleteTextures(1, &t->texture);
-      *t = Target{};
+    for (Target& t : targets_) {
+      if (t.framebuffer) gl_.DeleteFramebuffers(1, &t.framebuffer);
+      if (t.texture) glDeleteTextures(1, &t.texture);
+      t = Target{};
     }
     if (program_) gl_.DeleteProgram(program_);
-    if (buffer_) gl_.DeleteBuffers(1, &buffer_);
-    atlas_ = program_ = buffer_ = 0;
+    for (GLuint* b : {&vertexBuffer_, &indexBuffer_})
+      if (*b) gl_.DeleteBuffers(1, b);
+    atlas_ = program_ = vertexBuffer_ = indexBuffer_ = 0;
     batch_.clear();
     window_ = nullptr;
   }
 
   void Clear(std::uint32_t rgb) override {
     Flush();
+    LeaveShownFrame(false);
     ClearTarget(rgb);
   }
 
@@ -140,13 +170,14 @@ class OpenGL final : public Renderer {
     } else {
       texture = TextureOf(img, filtered);
     }
-    Begin(p.blend, texture);
-    AddQuad(where, u0 + nudgeU, u1 + nudgeU, p, 0, nudgeV);
+    Begin(texture, GL_TRIANGLES);
+    AddQuad(where, UvBox{u0 + nudgeU, nudgeV, u1 + nudgeU, 1 + nudgeV}, p, KindTextured);
   }
 
   void FillBox(const Placement& where, bool ellipse, const DrawParams& p) override {
-    Begin(p.blend, 0);
-    AddQuad(where, 0, 1, p, ellipse ? 2.0f : 1.0f);
+    if (ellipse && AddEllipseSprite(where, p)) return;
+    Begin(0, GL_TRIANGLES);
+    AddQuad(where, UvBox{}, p, ellipse ? KindEllipse : KindSolid);
   }
 
   void Plot(int x, int y, const DrawParams& p) override {
@@ -154,8 +185,7 @@ class OpenGL final : public Renderer {
     where.originX = x;
     where.originY = y;
     where.width = where.height = 1;
-    Begin(p.blend, 0);
-    AddQuad(where, 0, 1, p, 1);
+    FillBox(where, false, p);
   }
 
   // GL draws a line between pixel centres without its end pixel (the
@@ -169,47 +199,52 @@ class OpenGL final : public Renderer {
     const double dx = x1 - x0, dy = y1 - y0;
     const double major = std::max(std::fabs(dx), std::fabs(dy));
     const double extra = includeEnd ? 0.6 / major : 0.0;
-    Begin(p.blend, 0, GL_LINES);
-    AddVertex(x0 + 0.5, y0 + 0.5, 0, 0, p, 1);
-    AddVertex(x1 + 0.5 + dx * extra, y1 + 0.5 + dy * extra, 0, 0, p, 1);
+    Begin(0, GL_LINES);
+    AddVertex(x0 + 0.5, y0 + 0.5, 0, 0, p, KindSolid);
+    AddVertex(x1 + 0.5 + dx * extra, y1 + 0.5 + dy * extra, 0, 0, p, KindSolid);
   }
 
   void Present(bool vsync) override {
     Flush();
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &w, &h);
-    if (w <= 0 || h <= 0) { w = width_; h = height_; }
-    Blit(back_.framebuffer, shown_.framebuffer, 0, 0, width_, height_);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, w, h);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    const double scale = std::min(double(w) / width_, double(h) / height_);
-    const int dw = int(width_ * scale), dh = int(height_ * scale);
-    Blit(back_.framebuffer, 0, (w - dw) / 2, (h + dh) / 2, dw, -dh); // top row first: flip
+    DrawIntoWindow();
     window_->SwapGL(vsync);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, back_.framebuffer);
-    glViewport(0, 0, width_, height_);
+    BindTarget(Back());
+    shownIsBack_ = true;
   }
 
   bool ReadBack(std::uint32_t* pixels, int width, int height) override {
-    return Read(back_, pixels, width, height);
+    return Read(Back(), pixels, width, height);
   }
   bool ReadShown(std::uint32_t* pixels, int width, int height) override {
-    return Read(shown_, pixels, width, height);
+    return Read(shownIsBack_ ? Back() : Shown(), pixels, width, height);
   }
 
  private:
+  Target& Back() { return targets_[back_]; }
+  Target& Shown() { return targets_[back_ ^ 1]; }
+
   bool MakeTarget(Target& t) {
     glGenTextures(1, &t.texture);
     glBindTexture(GL_TEXTURE_2D, t.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    SetSampling(GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     gl_.GenFramebuffers(1, &t.framebuffer);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
     gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
     return gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+
+  // Of the texture bound now.
+  static void SetSampling(GLint filter) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+
+  void BindTarget(const Target& t) {
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    glViewport(0, 0, width_, height_);
   }
 
   GLuint Compile(GLenum kind, const char* source) {
@@ -235,8 +270,7 @@ class OpenGL final : public Renderer {
     gl_.BindAttribLocation(program_, AttrPos, "aPos");
     gl_.BindAttribLocation(program_, AttrUv, "aUv");
     gl_.BindAttribLocation(program_, AttrColor, "aColor");
-    gl_.BindAttribLocation(program_, AttrKind, "aKind");
-    gl_.BindAttribLocation(program_, AttrMode, "aMode");
+    gl_.BindAttribLocation(program_, AttrStyle, "aStyle");
     gl_.LinkProgram(program_);
     gl_.DeleteShader(vs);
     gl_.DeleteShader(fs);
@@ -248,29 +282,45 @@ class OpenGL final : public Renderer {
     gl_.Uniform1i(gl_.GetUniformLocation(program_, "uTexture"), 0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    SetUpVertexArrays();
-    glViewport(0, 0, width_, height_);
+    SetUpBuffers();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); // the frame stays opaque
+    glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    glEnable(GL_POINT_SPRITE); // gl_PointCoord, in a compatibility context
+    GLfloat sizes[2] = {1, 1};
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, sizes);
+    maxSpriteSize_ = sizes[1];
     return true;
   }
 
-  void SetUpVertexArrays() {
+  // One vertex buffer, refilled for each batch, and a fixed index buffer
+  // that makes two triangles of every four vertices.
+  void SetUpBuffers() {
     if (gl_.GenVertexArrays && gl_.BindVertexArray) {
       GLuint vao = 0;
       gl_.GenVertexArrays(1, &vao);
       gl_.BindVertexArray(vao);
     }
-    gl_.GenBuffers(1, &buffer_);
-    gl_.BindBuffer(GL_ARRAY_BUFFER, buffer_);
-    const GLsizei stride = FloatsPerVertex * sizeof(float);
-    const int sizes[5] = {2, 2, 4, 1, 1};
-    size_t offset = 0;
-    for (int a = 0; a < 5; ++a) {
-      gl_.EnableVertexAttribArray(GLuint(a));
-      gl_.VertexAttribPointer(GLuint(a), sizes[a], GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offset * sizeof(float)));
-      offset += size_t(sizes[a]);
-    }
+    std::vector<std::uint16_t> indices;
+    indices.reserve(MaxBatchVertices / 4 * 6);
+    for (int q = 0; q < MaxBatchVertices; q += 4)
+      for (int corner : {0, 1, 2, 1, 3, 2}) indices.push_back(std::uint16_t(q + corner));
+    gl_.GenBuffers(1, &indexBuffer_);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(indices[0])), indices.data(),
+                   GL_STATIC_DRAW);
+    gl_.GenBuffers(1, &vertexBuffer_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(MaxBatchVertices * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+    Attach(AttrPos, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, x));
+    Attach(AttrUv, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, u));
+    Attach(AttrColor, 3, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(Vertex, r));
+    Attach(AttrStyle, 4, GL_UNSIGNED_SHORT, GL_FALSE, offsetof(Vertex, alpha));
+    batch_.reserve(MaxBatchVertices);
+  }
+
+  void Attach(Attribute a, GLint size, GLenum type, GLboolean normalized, size_t offset) {
+    gl_.EnableVertexAttribArray(a);
+    gl_.VertexAttribPointer(a, size, type, normalized, sizeof(Vertex), reinterpret_cast<const void*>(offset));
   }
 
   // All 256 glyphs side by side in one texture, so text is one batch.
@@ -289,11 +339,7 @@ class OpenGL final : public Renderer {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
-    const GLint filter = filtered ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SetSampling(filtered ? GL_LINEAR : GL_NEAREST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     return t;
@@ -322,14 +368,22 @@ class OpenGL final : public Renderer {
     return t;
   }
 
-  // Starts or continues a batch; texture 0 joins any batch.
-  void Begin(int, GLuint texture, GLenum primitive = GL_TRIANGLES) {
-    if (primitive != batchPrimitive_ || (texture && batchTexture_ && texture != batchTexture_)) Flush();
+  // Starts or continues a batch of the game's drawing.
+  void Begin(GLuint texture, GLenum primitive) {
+    LeaveShownFrame(true);
+    Batch(texture, primitive);
+  }
+
+  // Texture 0 joins any batch.
+  void Batch(GLuint texture, GLenum primitive) {
+    if (primitive != batchPrimitive_ || (texture && batchTexture_ && texture != batchTexture_) ||
+        batch_.size() + 4 > MaxBatchVertices)
+      Flush();
     batchPrimitive_ = primitive;
     if (texture) batchTexture_ = texture;
   }
 
-  static float ModeOf(int blend) {
+  static std::uint16_t ModeOf(int blend) {
     switch (blend) {
       case BlendSolid: return 0;
       case BlendAlphaTest: return 1;
@@ -338,37 +392,71 @@ class OpenGL final : public Renderer {
     }
   }
 
-  void AddVertex(double x, double y, float u, float v, const DrawParams& d, float kind) {
-    const float a = std::clamp(d.alpha, 0, 256) / 256.0f;
-    const float vertex[FloatsPerVertex] = {float(x), float(y), u, v, d.r / 255.0f, d.g / 255.0f, d.b / 255.0f,
-                                           a, kind, ModeOf(d.blend)};
-    batch_.insert(batch_.end(), vertex, vertex + FloatsPerVertex);
+  static Vertex Styled(const DrawParams& d, Shape kind) {
+    Vertex v{};
+    v.r = std::uint8_t(d.r);
+    v.g = std::uint8_t(d.g);
+    v.b = std::uint8_t(d.b);
+    v.alpha = std::uint16_t(std::clamp(d.alpha, 0, 256));
+    v.kind = kind;
+    v.mode = ModeOf(d.blend);
+    return v;
   }
 
-  void AddQuad(const Placement& p, float u0, float u1, const DrawParams& d, float kind, float nudgeV = 0) {
-    const float r = d.r / 255.0f, g = d.g / 255.0f, b = d.b / 255.0f;
-    const float a = std::clamp(d.alpha, 0, 256) / 256.0f;
-    const float mode = ModeOf(d.blend);
-    auto corner = [&](double cu, double cv, float tu, float tv) {
-      const float v[FloatsPerVertex] = {
-          float(p.originX + p.axisUX * cu * p.width + p.axisVX * cv * p.height),
-          float(p.originY + p.axisUY * cu * p.width + p.axisVY * cv * p.height), tu, tv, r, g, b, a, kind, mode};
-      batch_.insert(batch_.end(), v, v + FloatsPerVertex);
-    };
-    const float v0 = nudgeV, v1 = 1 + nudgeV;
-    corner(0, 0, u0, v0);
-    corner(1, 0, u1, v0);
-    corner(0, 1, u0, v1);
-    corner(1, 0, u1, v0);
-    corner(1, 1, u1, v1);
-    corner(0, 1, u0, v1);
+  void AddVertex(double x, double y, float u, float v, const DrawParams& d, Shape kind) {
+    Vertex vertex = Styled(d, kind);
+    vertex.x = float(x);
+    vertex.y = float(y);
+    vertex.u = u;
+    vertex.v = v;
+    batch_.push_back(vertex);
+  }
+
+  // Corners in the order the index buffer expects: (0,0), (1,0), (0,1), (1,1).
+  void AddQuad(const Placement& p, const UvBox& uv, const DrawParams& d, Shape kind) {
+    Vertex v = Styled(d, kind);
+    for (int corner = 0; corner < 4; ++corner) {
+      const double cu = corner & 1, cv = corner >> 1;
+      v.x = float(p.originX + p.axisUX * cu * p.width + p.axisVX * cv * p.height);
+      v.y = float(p.originY + p.axisUY * cu * p.width + p.axisVY * cv * p.height);
+      v.u = cu ? uv.u1 : uv.u0;
+      v.v = cv ? uv.v1 : uv.v0;
+      batch_.push_back(v);
+    }
+  }
+
+  // An upright ellipse goes out as one point sprite: the driver sets up one
+  // primitive instead of a quad's two triangles. The sprite reaches past
+  // the box, so the ellipse test alone decides which pixels are in. GL drops
+  // a point whose centre is off the frame, so such ellipses, and those too
+  // big for a sprite, stay quads.
+  bool AddEllipseSprite(const Placement& p, const DrawParams& d) {
+    const double w = std::fabs(p.axisUX * p.width), h = std::fabs(p.axisVY * p.height);
+    const double cx = p.originX + p.axisUX * p.width / 2, cy = p.originY + p.axisVY * p.height / 2;
+    const double size = std::ceil(std::max(w, h)) + 2;
+    if (p.axisUY != 0 || p.axisVX != 0 || !(w > 0 && h > 0) || size > maxSpriteSize_ || !(cx >= 0 && cx < width_) ||
+        !(cy >= 0 && cy < height_))
+      return false;
+    Begin(0, GL_POINTS);
+    Vertex v = Styled(d, KindEllipseSprite);
+    v.x = float(cx);
+    v.y = float(cy);
+    v.u = float(size / w);
+    v.v = float(size / h);
+    v.size = std::uint16_t(size);
+    batch_.push_back(v);
+    return true;
   }
 
   void Flush() {
     if (batch_.empty()) return;
-    glBindTexture(GL_TEXTURE_2D, batchTexture_ ? batchTexture_ : atlas_);
-    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_.size() * sizeof(float)), batch_.data(), GL_STREAM_DRAW);
-    glDrawArrays(batchPrimitive_, 0, GLsizei(batch_.size() / FloatsPerVertex));
+    // A batch without pictures leaves the texture as it is: changing it is
+    // one of the dearer state changes in a software driver.
+    if (batchTexture_) glBindTexture(GL_TEXTURE_2D, batchTexture_);
+    gl_.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(batch_.size() * sizeof(Vertex)), batch_.data());
+    const GLsizei count = GLsizei(batch_.size());
+    if (batchPrimitive_ == GL_TRIANGLES) glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_SHORT, nullptr);
+    else glDrawArrays(batchPrimitive_, 0, count);
     batch_.clear();
     batchTexture_ = 0;
   }
@@ -380,11 +468,51 @@ class OpenGL final : public Renderer {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
   }
 
-  void Blit(GLuint from, GLuint to, int x, int y, int w, int h) {
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    gl_.BlitFramebuffer(0, 0, width_, height_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
-                        (w == width_ && h == height_) ? GL_NEAREST : GL_LINEAR);
+  // The first drawing after a flip goes into the other target, so the frame
+  // just shown stays where it is for ReadShown without a copy. The game may
+  // draw over the frame it showed, so the new back buffer takes a copy of
+  // it, unless it is about to be cleared anyway.
+  void LeaveShownFrame(bool keepPixels) {
+    if (!shownIsBack_) return;
+    shownIsBack_ = false;
+    back_ ^= 1;
+    BindTarget(Back());
+    if (keepPixels) DrawFrame(Shown(), GL_NEAREST, false);
+  }
+
+  // Scaled to fit and letterboxed, top row at the top.
+  void DrawIntoWindow() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &w, &h);
+    if (w <= 0 || h <= 0) { w = width_; h = height_; }
+    const double scale = std::min(double(w) / width_, double(h) / height_);
+    const int dw = int(width_ * scale), dh = int(height_ * scale);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (dw != w || dh != h) {
+      glViewport(0, 0, w, h);
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glViewport((w - dw) / 2, (h - dh) / 2, dw, dh);
+    DrawFrame(Back(), dw == width_ && dh == height_ ? GL_NEAREST : GL_LINEAR, true);
+  }
+
+  // One quad filling the viewport with a target's frame; upside down for
+  // the window, whose row 0 is at the bottom.
+  void DrawFrame(Target& from, GLint filter, bool upsideDown) {
+    if (from.filter != filter) {
+      glBindTexture(GL_TEXTURE_2D, from.texture);
+      SetSampling(filter);
+      from.filter = filter;
+    }
+    Placement whole;
+    whole.width = width_;
+    whole.height = height_;
+    DrawParams solid;
+    solid.blend = BlendSolid;
+    Batch(from.texture, GL_TRIANGLES);
+    AddQuad(whole, upsideDown ? UvBox{0, 1, 1, 0} : UvBox{}, solid, KindTextured);
+    Flush();
   }
 
   bool Read(const Target& t, std::uint32_t* pixels, int width, int height) {
@@ -393,7 +521,7 @@ class OpenGL final : public Renderer {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, back_.framebuffer);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, Back().framebuffer);
     for (size_t i = 0; i < size_t(width) * height; ++i) pixels[i] |= 0xFF000000u;
     return true;
   }
@@ -401,10 +529,13 @@ class OpenGL final : public Renderer {
   BackendWindow* window_ = nullptr;
   GlFunctions gl_;
   int width_ = 0, height_ = 0;
-  Target back_, shown_;
-  GLuint program_ = 0, buffer_ = 0, atlas_ = 0;
+  Target targets_[2];
+  int back_ = 0;
+  double maxSpriteSize_ = 1;
+  bool shownIsBack_ = false; // nothing drawn since the last flip
+  GLuint program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, atlas_ = 0;
   std::unordered_map<std::uint64_t, GLuint> textures_;
-  std::vector<float> batch_;
+  std::vector<Vertex> batch_;
   GLenum batchPrimitive_ = GL_TRIANGLES;
   GLuint batchTexture_ = 0;
 };

@@ -1,7 +1,8 @@
-// The OpenGL renderer against the software renderer on the golden scenes,
-// through SDL's offscreen video driver (Mesa, no X server). Filtering and
-// rounding may differ a little; on failure both pictures and a difference
-// picture are kept in the build folder.
+// The OpenGL renderer against the software renderer on the golden scenes
+// and on a few scenes of its own, through SDL's offscreen video driver
+// (Mesa, no X server). Filtering and rounding may differ a little; on
+// failure both pictures and a difference picture are kept in the build
+// folder. Also what a flip does to the back buffer and the shown frame.
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
@@ -9,9 +10,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
+
+// Scenes print as their names in test output.
+void PrintTo(const DrawScene& scene, std::ostream* os) { *os << scene.name; }
 
 namespace {
 
@@ -40,10 +47,9 @@ Frame DrawWith(TRenderer renderer, const DrawScene& scene) {
   return f;
 }
 
-class GlScene : public testing::TestWithParam<DrawScene> {};
-
-TEST_P(GlScene, MatchesTheSoftwareRenderer) {
-  const DrawScene& scene = GetParam();
+// Draws the scene with both renderers and allows `allowed` pixels of the
+// scene's part of the frame to differ beyond rounding.
+void ExpectLikeTheSoftwareRenderer(const DrawScene& scene, int allowed) {
   UseHeadlessBackend();
   const Frame software = DrawWith(GetDirect3D7Renderer(), scene);
   ASSERT_FALSE(software.pixels.empty());
@@ -51,17 +57,14 @@ TEST_P(GlScene, MatchesTheSoftwareRenderer) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   Frame gl;
   {
-    DriverAllocations quiet;
+    [[maybe_unused]] DriverAllocations quiet;
     UseSdlBackend();
     gl = DrawWith(GetOpenGLRenderer(), scene);
     UseHeadlessBackend();
   }
   if (gl.pixels.empty()) GTEST_SKIP() << "no OpenGL here";
 
-  // A channel may be off by a few steps of rounding anywhere; a few pixels
-  // on edges that run exactly through pixel centres may differ outright.
   const FrameDifference d = CompareFrames(software, gl, 6);
-  const int allowed = int(software.pixels.size() / 50);
   if (d.differing > allowed || d.differing < 0) {
     const std::string dir = std::string(CF_BINARY_DIR) + "/draw_failures";
     std::filesystem::create_directories(dir);
@@ -71,7 +74,133 @@ TEST_P(GlScene, MatchesTheSoftwareRenderer) {
   EXPECT_GE(d.differing, 0);
 }
 
+class GlScene : public testing::TestWithParam<DrawScene> {};
+
+// A channel may be off by a few steps of rounding anywhere; a few pixels on
+// edges that run exactly through pixel centres may differ outright.
+TEST_P(GlScene, MatchesTheSoftwareRenderer) {
+  const DrawScene& scene = GetParam();
+  ExpectLikeTheSoftwareRenderer(scene, scene.width * scene.height / 50);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, GlScene, testing::ValuesIn(DrawScenes()),
                          [](const testing::TestParamInfo<DrawScene>& info) { return std::string(info.param.name); });
+
+//---- ellipses ---------------------------------------------------------------
+
+// Upright ellipses go out as point sprites, the others (turned, centre off
+// the frame, too big for a sprite) as quads; both must give the software
+// renderer's pixels but for the odd one whose centre lies on the edge.
+struct EllipseCase {
+  double x, y, w, h;
+};
+
+void EllipsesOver(const std::vector<EllipseCase>& cases) {
+  SetDrawBlend(BlendSolid);
+  SetDrawColor(60, 90, 120);
+  RenderRect(0, 0, 400, 320);
+  SetDrawBlend(BlendTranslucent);
+  SetDrawAlpha(0.75);
+  int hue = 0;
+  for (const EllipseCase& c : cases) {
+    hue = (hue + 70) % 256;
+    SetDrawColor(255, hue, 255 - hue);
+    RenderEllipse(c.x, c.y, c.w, c.h);
+  }
+  SetDrawAlpha(1);
+  SetDrawColor(255, 255, 255);
+}
+
+void UprightEllipses() {
+  EllipsesOver({{2, 2, 1, 1}, {6, 2, 2, 3}, {12, 2, 5, 5}, {20.5, 2.25, 7.5, 4.25}, {32, 2, 16, 9},
+                {52.3, 1.7, 33, 33}, {90, 4, 1, 20}, {96, 4, 40, 1}, {180, 40, -24, -16}, {2, 60, 253, 40},
+                {2, 104, 300, 200}, {-30, 200, 40, 20}, {330, 290, 100, 60}});
+}
+
+void TurnedAndScaledEllipses() {
+  SetDrawRotation(30);
+  EllipsesOver({{20, 20, 30, 12}, {80, 40, 9, 9}});
+  SetDrawRotation(0);
+  SetDrawScale(2, 0.5);
+  EllipsesOver({{20, 80, 30, 12}, {60, 90, 7, 7}});
+  SetDrawScale(1, 1);
+}
+
+const DrawScene EllipseScenes[] = {
+    {"upright_ellipses", UprightEllipses, 0, 0, 400, 320},
+    {"turned_and_scaled_ellipses", TurnedAndScaledEllipses, 0, 0, 400, 320},
+};
+
+class GlEllipses : public testing::TestWithParam<DrawScene> {};
+
+TEST_P(GlEllipses, MatchTheSoftwareRenderer) {
+  ExpectLikeTheSoftwareRenderer(GetParam(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, GlEllipses, testing::ValuesIn(EllipseScenes),
+                         [](const testing::TestParamInfo<DrawScene>& info) { return std::string(info.param.name); });
+
+//---- flips --------------------------------------------------------------------
+
+// A script of drawing steps: 'r', 'g' and 'b' draw a small box of that
+// colour in a place of its own, 'c' clears the back buffer and 'f' flips.
+// After every step the back buffer and the shown frame must hold the boxes
+// a plain model says they hold: a flip shows the back buffer and keeps it.
+class GlFlips : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    UseSdlBackend();
+    ModuleInit();
+    SelectRenderer(GetOpenGLRenderer(), 2);
+    if (OpenDisplay(1024, 768, 32, 60, 0) == NullObject || !DisplayUsesOpenGL()) GTEST_SKIP() << "no OpenGL here";
+  }
+  void TearDown() override {
+    CloseDisplay();
+    UseHeadlessBackend();
+  }
+
+  static constexpr int BoxSize = 4;
+  static int BoxX(char colour) { return 10 + 20 * int(std::string("rgb").find(colour)); }
+  static std::uint32_t Rgb(char colour) { return colour == 'r' ? 0xFF0000u : colour == 'g' ? 0x00FF00u : 0x0000FFu; }
+
+  // The boxes present in a frame, as a string such as "r.b".
+  static std::string Boxes(const std::vector<std::uint32_t>& frame) {
+    std::string s;
+    for (char c : std::string("rgb")) {
+      const std::uint32_t at = frame[size_t(12) * 1024 + size_t(BoxX(c) + 1)] & 0xFFFFFF;
+      s += at == Rgb(c) ? c : at == 0 ? '.' : '?';
+    }
+    return s;
+  }
+
+  DriverAllocations quiet_;
+};
+
+TEST_P(GlFlips, KeepTheBackBufferAndShowWhatWasFlipped) {
+  std::string back = "...", shown = "...";
+  std::vector<std::uint32_t> frame(1024 * 768);
+  for (char step : std::string(GetParam())) {
+    if (step == 'f') {
+      FlipBuffers(0);
+      shown = back;
+    } else if (step == 'c') {
+      ClearDrawBuffer();
+      back = "...";
+    } else {
+      SetDrawColor(int(Rgb(step) >> 16), int(Rgb(step) >> 8) & 255, int(Rgb(step) & 255));
+      RenderRect(BoxX(step), 10, BoxSize, BoxSize);
+      back[std::string("rgb").find(step)] = step;
+    }
+    ASSERT_TRUE(ReadDrawBuffer(frame.data(), 1024, 768));
+    EXPECT_EQ(Boxes(frame), back) << "back buffer after step '" << step << "' of " << GetParam();
+    ASSERT_TRUE(ReadShownFrame(frame.data(), 1024, 768));
+    EXPECT_EQ(Boxes(frame), shown) << "shown frame after step '" << step << "' of " << GetParam();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, GlFlips,
+                         testing::Values("rf", "rfgf", "rfgbf", "rfcf", "rfcgf", "rgfcbfcf", "rfff", "rfgfbff",
+                                         "fffr", "rfcfgfcfbf"));
 
 } // namespace
