@@ -51,6 +51,9 @@ void main() {
 // Every blend mode goes through the one blend function
 // src + dst * (1 - src alpha), with the source premultiplied here: so the
 // mode can change from one quad to the next without breaking the batch.
+// The targets' alpha is never read (frames are shown and read as opaque),
+// so it is written freely rather than masked, which would change the
+// driver's fragment state around every clear.
 // Mode 0 solid, 1 alpha test, 3 translucent, 4 additive.
 const char* FragmentShader = R"(#version 120
 uniform sampler2D uTexture;
@@ -283,7 +286,6 @@ class OpenGL final : public Renderer {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     SetUpBuffers();
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); // the frame stays opaque
     glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
     glEnable(GL_POINT_SPRITE); // gl_PointCoord, in a compatibility context
     GLfloat sizes[2] = {1, 1};
@@ -462,10 +464,8 @@ class OpenGL final : public Renderer {
   }
 
   void ClearTarget(std::uint32_t rgb) {
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
   }
 
   // The first drawing after a flip goes into the other target, so the frame
