@@ -1,7 +1,7 @@
 // One pixel of the software renderer's colour stage: the reference every
-// wider kernel must match exactly, the ends of rows the narrow kernel leaves,
-// and the pixels of lines. Static, so each file compiled for its own
-// instruction set keeps its own copy.
+// wider kernel must match exactly, and the ends of rows the narrow kernel
+// leaves. Internal to blend_row*.cpp; static, so each file compiled for its
+// own instruction set keeps its own copy.
 #pragma once
 #include "platform/blend_row.h"
 

@@ -5,7 +5,6 @@
 // comes from raster.h (shared with the collision tests). Each covered run of
 // a row goes through two stages: the texels are fetched into a small buffer,
 // then tinted and blended onto the row (blend_row.h), four pixels at a time.
-#include "platform/blend_pixel.h"
 #include "platform/blend_row.h"
 #include "platform/raster.h"
 #include "platform/types.h"
@@ -275,15 +274,32 @@ class Software final : public Renderer {
     PutFill(BlendIndex(p.blend), Row(y)[x], MakeFillColour(MakeShade(p)));
   }
 
+  // A line's pixels are gathered as runs along its rows and filled in one
+  // go. A line never visits a pixel twice, so the order does not matter.
   void DrawLine(int x0, int y0, int x1, int y1, bool includeEnd, const DrawParams& p) override {
     DrawOnBack();
-    const FillColour colour = MakeFillColour(MakeShade(p));
-    switch (BlendIndex(p.blend)) {
-      case 0: WalkAndFill<0>(x0, y0, x1, y1, includeEnd, colour); break;
-      case 1: WalkAndFill<1>(x0, y0, x1, y1, includeEnd, colour); break;
-      case 2: WalkAndFill<2>(x0, y0, x1, y1, includeEnd, colour); break;
-      default: WalkAndFill<3>(x0, y0, x1, y1, includeEnd, colour); break;
-    }
+    runs_.clear();
+    const int width = width_, height = height_;
+    int runY = -1, runX0 = 0, runX1 = 0; // the open run covers [runX0, runX1) of row runY
+    WalkLine(x0, y0, x1, y1, includeEnd, [&](int x, int y) {
+      if (unsigned(x) >= unsigned(width) || unsigned(y) >= unsigned(height)) return;
+      if (y == runY && (x == runX1 || x == runX0 - 1)) {
+        FillRun& run = runs_.back();
+        if (x == runX1) {
+          ++runX1;
+        } else {
+          --runX0;
+          --run.dst;
+        }
+        ++run.n;
+        return;
+      }
+      runY = y;
+      runX0 = x;
+      runX1 = x + 1;
+      AddRun(Row(y) + x, 1);
+    });
+    FillRuns(BlendIndex(p.blend), runs_.data(), int(runs_.size()), MakeFillColour(MakeShade(p)));
   }
 
   void Present(bool) override {
@@ -310,16 +326,6 @@ class Software final : public Renderer {
   }
 
  private:
-  // Lines are mostly steep (rain), one pixel to a row: each pixel is blended
-  // as the walk reaches it, one pixel's arithmetic with no set-up at all.
-  template <int Mode>
-  void WalkAndFill(int x0, int y0, int x1, int y1, bool includeEnd, const FillColour& colour) {
-    const int width = width_, height = height_;
-    WalkLine(x0, y0, x1, y1, includeEnd, [&](int x, int y) {
-      if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height)) PutWeighted(Mode, Row(y)[x], colour.rgb, colour.weight);
-    });
-  }
-
   // Field by field: a run built whole on the stack and copied in is read
   // back as one 16-byte load from two smaller stores, which stalls.
   void AddRun(std::uint32_t* dst, int n) {
