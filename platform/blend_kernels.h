@@ -82,7 +82,7 @@ inline typename V::R BlendWide(typename V::R s, typename V::R d, const ShadeLane
 // rows are drawn in order: fetching ahead along the memory carries on into
 // the next row, where the processor's own prefetching stops at the page
 // boundary (a row of the frame is one page).
-constexpr int PrefetchAhead = 256; // pixels
+constexpr int PrefetchAhead = 640; // pixels
 inline void Prefetch(const std::uint32_t* src, std::uint32_t* dst) {
   __builtin_prefetch(src + PrefetchAhead);
   __builtin_prefetch(dst + PrefetchAhead, 1);
@@ -121,7 +121,7 @@ void BlendRowWide(std::uint32_t* dst, const std::uint32_t* src, int n, const Sha
   }
 }
 
-constexpr int RunsAhead = 8;
+constexpr int RunsAhead = 16;
 
 // A constant source: its products are worked out once for all the runs.
 template <class V, int Mode>
