@@ -290,7 +290,7 @@ class OpenGL final : public Renderer {
     glEnable(GL_POINT_SPRITE); // gl_PointCoord, in a compatibility context
     GLfloat sizes[2] = {1, 1};
     glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, sizes);
-    maxSpriteSize_ = sizes[1];
+    maxSpriteSize_ = std::min(sizes[1], 65535.0f); // the vertex holds the size in 16 bits
     return true;
   }
 
@@ -363,7 +363,7 @@ class OpenGL final : public Renderer {
     const std::uint64_t key = (std::uint64_t(img.serial) << 1) | (filtered ? 1 : 0);
     auto found = textures_.find(key);
     if (found != textures_.end()) return found->second;
-    Flush(); // uploading binds textures under the pending batch
+    Flush(); // the pending batch may use a texture about to be dropped
     DropReleasedTextures();
     const GLuint t = Upload(img.pixels.data(), img.width, img.height, filtered);
     textures_[key] = t;
