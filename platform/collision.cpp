@@ -16,7 +16,7 @@ struct Laid {
 bool Lay(TImage handle, int x, int y, int frame, double degrees, double sx, double sy, Laid& out) {
   out.image = GetImageData(handle);
   if (!out.image || frame != 0) return false;
-  return PrepareFixedMap(PlacePicture(*out.image, x, y, degrees, sx, sy), out.map);
+  return PrepareFixedMap(PlacePicture(*out.image, x, y, TurnOf(degrees), sx, sy), out.map);
 }
 
 bool SolidAt(const ImageData& image, std::int64_t u, std::int64_t v) {

@@ -22,6 +22,7 @@ struct DrawingState {
   double alpha = 1;
   int blend = BlendAlphaTest;
   double rotation = 0;
+  Turn turn;   // of `rotation`
   double scaleX = 1, scaleY = 1;
 };
 
@@ -115,7 +116,7 @@ bool CanDraw() { return display.open && display.renderer; }
 
 // The unit axes of the current rotation and scale.
 void CurrentAxes(double& ux, double& uy, double& vx, double& vy) {
-  const double c = CosDegrees(display.draw.rotation), s = SinDegrees(display.draw.rotation);
+  const double c = display.draw.turn.c, s = display.draw.turn.s;
   ux = c * display.draw.scaleX;
   uy = s * display.draw.scaleX;
   vx = -s * display.draw.scaleY;
@@ -272,7 +273,12 @@ void SetDrawColor(int r, int g, int b) {
 
 void SetDrawAlpha(double a) { display.draw.alpha = a >= 1 ? 1.0 : (a > 0 ? a : 0.0); }
 void SetDrawBlend(int mode) { display.draw.blend = mode; }
-void SetDrawRotation(double degrees) { display.draw.rotation = degrees; }
+// Games set the rotation before every call, mostly to the same value.
+void SetDrawRotation(double degrees) {
+  if (degrees == display.draw.rotation) return;
+  display.draw.rotation = degrees;
+  display.draw.turn = TurnOf(degrees);
+}
 
 void SetDrawScale(double sx, double sy) {
   display.draw.scaleX = sx;
@@ -285,7 +291,7 @@ void RenderImage(TImage image, double x, double y, int frame) {
   const ImageData* data = GetImageData(image);
   if (!CanDraw() || !data || frame != 0) return;
   const DrawingState& d = display.draw;
-  const Placement p = PlacePicture(*data, x, y, d.rotation, d.scaleX, d.scaleY);
+  const Placement p = PlacePicture(*data, x, y, d.turn, d.scaleX, d.scaleY);
   display.renderer->DrawImage(*data, p, IsFilteredDraw(*data), CurrentParams());
 }
 

@@ -54,8 +54,10 @@ std::int64_t ToFixed(double value) { return RoundToInt64(value * double(FixOne))
 
 } // namespace
 
-Placement PlacePicture(const ImageData& image, double x, double y, double degrees, double sx, double sy) {
-  const double c = CosDegrees(degrees), s = SinDegrees(degrees);
+Turn TurnOf(double degrees) { return Turn{CosDegrees(degrees), SinDegrees(degrees)}; }
+
+Placement PlacePicture(const ImageData& image, double x, double y, const Turn& turn, double sx, double sy) {
+  const double c = turn.c, s = turn.s;
   Placement p;
   p.axisUX = c * sx;
   p.axisUY = s * sx;

@@ -34,9 +34,16 @@ struct RowSpan {
   std::int64_t u = 0, v = 0, du = 0, dv = 0;
 };
 
-// A picture with its anchor at (x, y), turned by `degrees` and scaled by
-// (sx, sy) about the anchor.
-Placement PlacePicture(const ImageData& image, double x, double y, double degrees, double sx, double sy);
+// The cosine and sine of a turn, worked out once for the many drawing calls
+// that share it.
+struct Turn {
+  double c = 1, s = 0;
+};
+Turn TurnOf(double degrees);
+
+// A picture with its anchor at (x, y), turned and scaled by (sx, sy) about
+// the anchor.
+Placement PlacePicture(const ImageData& image, double x, double y, const Turn& turn, double sx, double sy);
 
 // False when the placement covers nothing (zero or absurd scale).
 bool PrepareFixedMap(const Placement& where, FixedMap& map);
