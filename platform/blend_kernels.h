@@ -149,7 +149,10 @@ void FillRunsWide(const FillRun* runs, int count, const FillColour& colour) {
       continue;
     }
     int i = 0;
-    for (; i + V::Lanes <= n; i += V::Lanes) V::Store(p + i, fill(Mode <= 1 ? zero : V::Load(p + i)));
+    for (; i + V::Lanes <= n; i += V::Lanes) {
+      __builtin_prefetch(p + i + PrefetchAhead, 1);
+      V::Store(p + i, fill(Mode <= 1 ? zero : V::Load(p + i)));
+    }
     if constexpr (V::Masked) {
       if (i < n) {
         const auto m = V::TailMask(n - i);
