@@ -115,6 +115,10 @@ bool PrepareFixedMap(const Placement& where, FixedMap& map) {
   return true;
 }
 
+bool MayCoverColumns(const FixedMap& map, int clipX0, int clipX1) {
+  return map.hiX >= clipX0 && map.loX < clipX1;
+}
+
 void CoveredRows(const FixedMap& map, int clipY0, int clipY1, int& y0, int& y1) {
   y0 = std::max({clipY0, -MaxPixel, int(std::max(map.minY, -2.0 * MaxPixel)) - 2});
   y1 = std::min({clipY1, MaxPixel, int(std::min(map.maxY, 2.0 * MaxPixel)) + 2});

@@ -53,6 +53,9 @@ bool CoveredSpan(const FixedMap& map, int y, int clipX0, int clipX1, RowSpan& sp
 // with the same u, and only v changes from row to row. Boxes drawn without
 // a rotation take a faster road (UprightBox), with the same pixels.
 bool IsUpright(const FixedMap& map);
+// False when no column in [clipX0, clipX1) can be covered (a tile scrolled
+// off the screen), so its rows need not be looked at one by one.
+bool MayCoverColumns(const FixedMap& map, int clipX0, int clipX1);
 // Rows [y0, y1) that may be covered, clipped to [clipY0, clipY1).
 void CoveredRows(const FixedMap& map, int clipY0, int clipY1, int& y0, int& y1);
 

@@ -227,7 +227,7 @@ class Software final : public Renderer {
 
   void DrawImage(const ImageData& img, const Placement& where, bool filtered, const DrawParams& p) override {
     FixedMap map;
-    if (back_.empty() || !PrepareFixedMap(where, map)) return;
+    if (back_.empty() || !PrepareFixedMap(where, map) || !MayCoverColumns(map, 0, width_)) return;
     DrawOnBack();
     const Shade shade = MakeShade(p);
     const int mode = BlendIndex(p.blend);
@@ -255,7 +255,7 @@ class Software final : public Renderer {
 
   void FillBox(const Placement& where, bool ellipse, const DrawParams& p) override {
     FixedMap map;
-    if (back_.empty() || !PrepareFixedMap(where, map)) return;
+    if (back_.empty() || !PrepareFixedMap(where, map) || !MayCoverColumns(map, 0, width_)) return;
     DrawOnBack();
     const FillColour colour = MakeFillColour(MakeShade(p));
     const int mode = BlendIndex(p.blend);

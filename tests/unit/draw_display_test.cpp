@@ -230,6 +230,29 @@ TEST_F(DisplayTest, PicturesAreTurnedAndScaledAboutTheirCentre) {
   EXPECT_EQ(Covered(4, 6, 12, 8).substr(13 * 3, 13 * 2), "..########..\n............\n");
 }
 
+// Pictures and boxes scrolled almost off either side keep their last column
+// on the screen; one more pixel and nothing is drawn.
+TEST_F(DisplayTest, ShapesAtTheScreenSidesKeepTheirLastColumn) {
+  const TImage pic = Solid(4, 2, 0xFFFFFFFFu);
+  SetDrawRotation(30); // a turned box goes the general way
+  RenderRect(-1.5, 300, 3, 3);
+  SetDrawRotation(0);
+  RenderImage(pic, -3, 0, 0);
+  RenderImage(pic, W - 1, 10, 0);
+  RenderImage(pic, -4, 20, 0);
+  RenderImage(pic, W, 30, 0);
+  RenderEllipse(-3.4, 40, 4, 4);
+  RenderEllipse(-3.5, 50, 4, 4); // its last column's centres lie on its edge: not covered
+  EXPECT_EQ(At(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(At(W - 1, 10), 0xFFFFFFu);
+  EXPECT_EQ(At(W - 2, 10), 0u);
+  EXPECT_EQ(At(0, 20), 0u);
+  EXPECT_EQ(At(W - 1, 30), 0u);
+  EXPECT_EQ(At(0, 42), 0xFFFFFFu);
+  EXPECT_EQ(At(0, 52), 0u);
+  EXPECT_NE(At(0, 301), 0u);
+}
+
 TEST_F(DisplayTest, MaskedPicturesLoseTheirBlackPixels) {
   const std::uint32_t px[2] = {0xFF000000u, 0xFF010000u};
   const TImage pic = ImageFromPixels(2, 1, px, ImageFlagMasked);
