@@ -1,6 +1,7 @@
 // libFuzzer target for the "scores.txt" reader: any bytes must read without a
 // crash, and the table written back from them must read back the same.
 #include "game/high_scores.h"
+#include "tests/support/temp_folder.h"
 
 #include <unistd.h>
 
@@ -11,15 +12,7 @@
 
 namespace {
 
-std::string TempPath(const char* name) {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/cf_fuzz_scores_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) std::abort();
-    return std::string(made);
-  }();
-  return folder + "/" + name;
-}
+std::string TempPath(const char* name) { return ProcessTempFolder("cf_fuzz_scores") + "/" + name; }
 
 void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -1,6 +1,7 @@
 // Small sound files made in memory for the audio tests: WAV bytes of any
 // layout and a real Ogg Vorbis stream from libvorbisenc.
 #pragma once
+#include "tests/support/temp_folder.h"
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
@@ -114,15 +115,7 @@ inline Bytes OggSine(int frames, int rate, int channels = 1) {
   return out;
 }
 
-// A folder of its own under /tmp for one test process.
-inline std::string TempFolder() {
-  static std::string folder = [] {
-    char name[] = "/tmp/cf_audio_test_XXXXXX";
-    const char* made = mkdtemp(name);
-    return std::string(made ? made : "/tmp");
-  }();
-  return folder;
-}
+inline std::string TempFolder() { return ProcessTempFolder("cf_audio_test"); }
 
 inline std::string WriteFile(const std::string& name, const Bytes& bytes) {
   std::string path = TempFolder() + "/" + name;
