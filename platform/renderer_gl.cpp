@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -158,6 +159,9 @@ class OpenGL final : public Renderer {
   }
 
   void DrawImage(const ImageData& img, const Placement& where, bool filtered, const DrawParams& p) override {
+    // Tiles scrolled off the frame cover no pixel centre; sending them would
+    // still cost a texture change each.
+    if (OffFrame(where)) return;
     // A pixel centre exactly on a texel boundary takes the texel after it in
     // the software renderer; a nudge of 1/256 texel makes GL agree.
     float nudgeU = 1.0f / 256 / float(img.width);
@@ -178,9 +182,26 @@ class OpenGL final : public Renderer {
   }
 
   void FillBox(const Placement& where, bool ellipse, const DrawParams& p) override {
+    if (OffFrame(where)) return;
     if (ellipse && AddEllipseSprite(where, p)) return;
     Begin(0, GL_TRIANGLES);
     AddQuad(where, UvBox{}, p, ellipse ? KindEllipse : KindSolid);
+  }
+
+  // Whether the placed box lies wholly beside the frame: pixel centres are
+  // at half-integers, so a box ending at 0 or starting at the far edge
+  // covers none.
+  bool OffFrame(const Placement& p) const {
+    double minX = p.originX, maxX = p.originX, minY = p.originY, maxY = p.originY;
+    for (const auto& [cu, cv] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+      const double x = p.originX + p.axisUX * cu * p.width + p.axisVX * cv * p.height;
+      const double y = p.originY + p.axisUY * cu * p.width + p.axisVY * cv * p.height;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+    return maxX <= 0 || maxY <= 0 || minX >= width_ || minY >= height_;
   }
 
   void Plot(int x, int y, const DrawParams& p) override {

@@ -5,6 +5,7 @@
 // folder. Also what a flip does to the back buffer and the shown frame.
 #include "platform/display.h"
 #include "platform/headless.h"
+#include "platform/images.h"
 #include "platform/runtime.h"
 #include "tests/support/draw_scenes.h"
 #include <cstdlib>
@@ -139,6 +140,44 @@ TEST_P(GlEllipses, MatchTheSoftwareRenderer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, GlEllipses, testing::ValuesIn(EllipseScenes),
+                         [](const testing::TestParamInfo<DrawScene>& info) { return std::string(info.param.name); });
+
+//---- the frame's edges -------------------------------------------------------
+
+// Pictures and boxes ending exactly on an edge of the frame cover no pixel
+// (GL is not even sent them); one pixel further in, they cover one column
+// or row. Tried at all four edges.
+void AtTheEdges() {
+  std::vector<std::uint32_t> px(size_t(8) * 6);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | std::uint32_t(i * 0x050A0F + 0x202020);
+  SetAutoCenterImages(0); // placed by the top-left corner, like the boxes
+  const TImage pic = ImageFromPixels(8, 6, px.data(), 0);
+  SetDrawBlend(BlendTranslucent);
+  for (const double in : {0.0, 1.0}) {
+    const double near = 20 + in * 40, far = 900 - in * 40; // along the edge
+    RenderImage(pic, -8 + in, near, 0);          // left
+    RenderImage(pic, 1024 - in, far - 200, 0);   // right
+    RenderImage(pic, near, -6 + in, 0);          // top
+    RenderImage(pic, far, 768 - in, 0);          // bottom
+    RenderRect(-5 + in, near + 10, 5, 5);
+    RenderRect(1024 - in, far - 190, 5, 5);
+    RenderRect(near + 20, -5 + in, 5, 5);
+    RenderRect(far + 20, 768 - in, 5, 5);
+  }
+}
+
+class GlEdges : public testing::TestWithParam<DrawScene> {};
+
+TEST_P(GlEdges, MatchTheSoftwareRenderer) {
+  ExpectLikeTheSoftwareRenderer(GetParam(), 0);
+}
+
+const DrawScene EdgeScenes[] = {
+    {"top_left", AtTheEdges, 0, 0, 200, 120},
+    {"bottom_right", AtTheEdges, 824, 648, 200, 120},
+};
+
+INSTANTIATE_TEST_SUITE_P(Corners, GlEdges, testing::ValuesIn(EdgeScenes),
                          [](const testing::TestParamInfo<DrawScene>& info) { return std::string(info.param.name); });
 
 //---- flips --------------------------------------------------------------------
