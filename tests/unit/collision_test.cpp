@@ -2,9 +2,9 @@
 // pixels the software renderer draws for that picture, turned and scaled.
 #include "platform/collision.h"
 #include "platform/display.h"
-#include "platform/headless.h"
 #include "platform/images.h"
 #include "platform/runtime.h"
+#include "tests/support/replay.h"
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -37,10 +37,7 @@ TImage MakeSolid(int w, int h) {
 class CollisionTest : public testing::Test {
  protected:
   void SetUp() override {
-    UseHeadlessBackend();
-    ModuleInit();
-    SelectRenderer(GetDirect3D7Renderer(), 2);
-    ASSERT_NE(OpenDisplay(W, H, 32, 60, 0), NullObject);
+    ASSERT_TRUE(OpenHeadlessTestDisplay());
     SetAutoCenterImages(0);
     probe = MakeSolid(1, 1); // anchor at its corner: covers exactly pixel (x, y)
     SetAutoCenterImages(1);

@@ -3,9 +3,8 @@
 // per-pixel tests, and lines, blended as they are walked, against the pixels
 // the line walk visits.
 #include "platform/display.h"
-#include "platform/headless.h"
 #include "platform/raster.h"
-#include "platform/runtime.h"
+#include "tests/support/replay.h"
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -86,10 +85,7 @@ class LineWalk : public testing::TestWithParam<std::pair<std::pair<int, int>, st
 // blended twice would come out brighter), and nothing else is touched.
 TEST_P(LineWalk, BlendEachWalkedPixelOnce) {
   const auto [from, to] = GetParam();
-  UseHeadlessBackend();
-  ModuleInit();
-  SelectRenderer(GetDirect3D7Renderer(), 2);
-  ASSERT_NE(OpenDisplay(W, H, 32, 60, 0), NullObject);
+  ASSERT_TRUE(OpenHeadlessTestDisplay());
   SetDrawBlend(BlendTranslucent);
   SetDrawAlpha(0.5);
   RenderPoint(W - 1, H - 1); // one pixel blended once, for comparison (no line here reaches it)

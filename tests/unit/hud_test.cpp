@@ -3,6 +3,7 @@
 #include "game/effects.h"
 #include "game/high_scores.h"
 #include "game/hud.h"
+#include "tests/support/replay.h"
 #include "platform/display.h"
 #include "platform/font.h"
 #include "platform/headless.h"
@@ -30,10 +31,7 @@ std::uint32_t Rgb32(int r, int g, int b) {
 class Screen : public ::testing::Test {
  protected:
   void SetUp() override {
-    UseHeadlessBackend();
-    ModuleInit();
-    SelectRenderer(GetDirect3D7Renderer(), 2);
-    ASSERT_NE(OpenDisplay(Width, Height, 32, 60, 0), NullObject);
+    ASSERT_TRUE(OpenHeadlessTestDisplay());
     SetDrawBlend(BlendTranslucent); // as every PlayLoop pass sets it
     game = std::make_unique<Game>();
     game->ship.shipScale = 1;
