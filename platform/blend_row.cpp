@@ -80,12 +80,6 @@ void FillRuns(int mode, const FillRun* runs, int count, const FillColour& colour
   if (count > 0) TheKernels().active->fillRuns[mode & 3](runs, count, colour);
 }
 
-void FillRow(int mode, std::uint32_t* dst, int n, const FillColour& colour) {
-  if (n <= 0) return;
-  const FillRun run{dst, n};
-  FillRuns(mode, &run, 1, colour);
-}
-
 FillColour MakeFillColour(const Shade& shade) {
   return FillColour{Tint(0xFFFFFFFFu, shade), Weight(255, shade.alpha)};
 }

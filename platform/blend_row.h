@@ -23,8 +23,6 @@ struct FillColour {
   std::uint32_t rgb = 0, weight = 0;
 };
 FillColour MakeFillColour(const Shade& shade);
-// n pixels of the fill colour.
-void FillRow(int mode, std::uint32_t* dst, int n, const FillColour& colour);
 // One pixel of it (lines).
 void PutFill(int mode, std::uint32_t& dst, const FillColour& colour);
 // Runs of pixels on separate rows (an ellipse's, a line's), filled with one

@@ -4,7 +4,9 @@
 // reference the OpenGL renderer is compared with. Which pixels a call covers
 // comes from raster.h (shared with the collision tests). Each covered run of
 // a row goes through two stages: the texels are fetched into a small buffer,
-// then tinted and blended onto the row (blend_row.h), four pixels at a time.
+// then tinted and blended onto the row (blend_row.h), many pixels at a time.
+// Filled shapes and lines are gathered as runs of pixels and filled in one
+// call each.
 #include "platform/blend_row.h"
 #include "platform/raster.h"
 #include "platform/types.h"

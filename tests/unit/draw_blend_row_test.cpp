@@ -56,7 +56,8 @@ TEST(BlendRow, EveryKernelSetMatchesThePixelByPixelReference) {
             runs.push_back(FillRun{&wide[size_t(at)], std::min(len, n - at)});
           UseBlendKernels(k);
           FillRuns(mode, runs.data(), int(runs.size()), colour);
-          FillRow(mode, row.data(), n, colour);
+          const FillRun whole{row.data(), n};
+          FillRuns(mode, &whole, 1, colour);
           UseBlendKernels(0);
           for (int i = 0; i < n; ++i) PutFill(mode, single[size_t(i)], colour);
           ASSERT_EQ(wide, single) << BlendKernelName(k) << " runs, mode " << mode << " alpha " << shade.alpha;
