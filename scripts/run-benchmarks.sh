@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds in Release and runs the speed and memory benchmarks, printing their figures.
+# Builds in Release and runs the speed and memory benchmarks, printing their
+# figures, then plays both real programs under Xvfb to measure what they cost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,3 +11,5 @@ for b in build/bench/tests/bench_*; do
   echo "== $(basename "$b")"
   "$b"
 done
+echo "== bench_play"
+bash tests/bench/bench_play.sh build/bench/game
