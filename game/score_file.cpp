@@ -2,9 +2,10 @@
 //
 // Reading is forgiving by design: whatever the file holds turns into some
 // table without an error, since only a missing file stops the game. Writing
-// never truncates the old file in place: the new table goes to a temporary
+// does not truncate the old file in place: the new table goes to a temporary
 // file that replaces the old one in a single rename, so a full disk or a
-// crash mid-write leaves the old table intact.
+// crash mid-write leaves the old table intact. Only a folder that takes no
+// temporary file has the file rewritten in place.
 #include "game/high_scores.h"
 
 #include "platform/runtime.h"

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,6 +48,9 @@ std::uint32_t NextRandomStep() {
 } // namespace
 
 void ModuleInit() {
+  // A file-size limit then makes a write fail (EFBIG), which the save reports
+  // as its error, instead of killing the program halfway through the save.
+  std::signal(SIGXFSZ, SIG_IGN);
   Runtime().randomState = RandomStartState;
   StreamsModuleInit();
   InputModuleInit();

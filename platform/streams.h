@@ -15,7 +15,11 @@ int WriteTextLine(TByteStream stream, const String& text); // 1 when all bytes a
 void CloseByteStream(TByteStream stream);
 
 // Replaces `path` with `contents` safely: writes a temporary file in the same
-// folder, flushes it to disk and renames it over `path` in one step. On any
-// failure the old file is left untouched, the temporary file is removed and
-// false is returned.
+// folder, flushes it to disk and renames it over `path` in one step. A
+// symlinked `path` has its target replaced; the new file keeps only the old
+// one's read and write bits (0644 for a first file). False, with the old file
+// untouched and no temporary file left, when `path` is no regular file, this
+// user may not write it, or any step fails. Where the folder takes no
+// temporary file, a writable `path` is rewritten in place instead. A
+// successful save removes temporaries left by saves whose process has died.
 bool ReplaceFileAtomically(const String& path, const std::string& contents);
