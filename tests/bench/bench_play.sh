@@ -172,7 +172,9 @@ wait_for_title() {
 }
 
 # flight <seconds>: arrows held in turn, so the ship climbs, drifts both ways
-# and stays in the air; the game is deterministic, so every run flies alike.
+# and stays in the air for the whole flight. Keys held for wall-clock times
+# land on slightly different frames from run to run, so flights differ a
+# little; the ship still flies over the same first level.
 flight() {
   local end=$((SECONDS + $1))
   while [ $SECONDS -lt $end ]; do
@@ -210,7 +212,13 @@ run() {
   if start_x "$screen" && { [ "$wm" = none ] || start_openbox; } && start_program "$prog" "$@" &&
     wait_for_title; then
     launch=$(launch_ms "$RUN_OUT/frames.log")
-    shot "$RUN_OUT/title.png" || note "no screenshot of the title"
+    # The probe calls the first frame with picture in it the title; the screen
+    # must then show it (a black screenshot means the probe was misled).
+    if ! shot "$RUN_OUT/title.png"; then
+      note "no screenshot of the title"
+    elif awk -v m="$("$IM_CONVERT" "$RUN_OUT/title.png" -format '%[fx:mean]' info:)" 'BEGIN { exit !(m < 0.05) }'; then
+      note "the screen was black when the probe saw the title: launch figure in doubt (see $RUN_OUT/title.png)"
+    fi
     if ! wid=$(find_window "$PID" 30) || ! focus_window "$wid"; then note "the window could not be focused"; fi
     sleep 1
     measure sleep "$TITLE_SECONDS"
