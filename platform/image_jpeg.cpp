@@ -26,11 +26,38 @@ void OnJpegWarning(j_common_ptr info, int level) {
   if (level < 0 && error->base.msg_code == JWRN_JPEG_EOF) error->truncated = true;
 }
 
+// A real progressive picture has about ten scans; a file of thousands of
+// tiny scans would make every one of them walk the whole picture.
+constexpr int kMaxScans = 200;
+
+void OnJpegProgress(j_common_ptr common) {
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  if (info->input_scan_number > kMaxScans) std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+// A progressive picture keeps every coefficient of the whole picture until its
+// last scan, 128 bytes for each 8 x 8 block of each component: up to 6 bytes
+// a pixel beside the 4 of the picture itself. Both must fit in what the caller
+// allows, and are judged from the header before anything is allocated.
+std::size_t DecodeBytes(jpeg_decompress_struct& info) {
+  std::size_t bytes = std::size_t(info.image_width) * info.image_height * sizeof(std::uint32_t);
+  if (!jpeg_has_multiple_scans(&info)) return bytes;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& component = info.comp_info[c];
+    bytes += std::size_t(component.width_in_blocks) * component.height_in_blocks * DCTSIZE2 * sizeof(JCOEF);
+  }
+  return bytes;
+}
+
+// Enough for the largest picture with three full-resolution components.
+constexpr long kMaxJpegMemory = long(MaxPictureSide) * MaxPictureSide * (4 + 6) + (32L << 20);
+
 // Everything touched after setjmp lives outside the function that calls it,
 // so a longjmp cannot leave it in an indeterminate state.
 struct JpegJob {
   jpeg_decompress_struct info;
   JpegError error;
+  jpeg_progress_mgr progress;
   std::vector<std::uint8_t> row;
 };
 
@@ -75,12 +102,20 @@ bool ReadScanlines(JpegJob& job, DecodedPicture& out) {
   return true;
 }
 
-bool RunDecoder(JpegJob& job, const std::vector<std::uint8_t>& file, DecodedPicture& out) {
+bool RunDecoder(JpegJob& job, const std::vector<std::uint8_t>& file, DecodedPicture& out,
+                std::size_t maxPixels) {
   if (setjmp(job.error.jump)) return false;
   jpeg_create_decompress(&job.info);
+  job.progress.progress_monitor = OnJpegProgress;
+  job.info.progress = &job.progress;
+  // Past this libjpeg stops with an error instead of allocating, whatever the
+  // checks below might miss.
+  job.info.mem->max_memory_to_use = kMaxJpegMemory;
   jpeg_mem_src(&job.info, file.data(), static_cast<unsigned long>(file.size()));
   if (jpeg_read_header(&job.info, TRUE) != JPEG_HEADER_OK) return false;
-  if (job.info.image_width > MaxPictureSide || job.info.image_height > MaxPictureSide) return false;
+  if (job.info.image_width > MaxPictureSide || job.info.image_height > MaxPictureSide ||
+      DecodeBytes(job.info) > maxPixels * sizeof(std::uint32_t))
+    return false;
   job.info.out_color_space = kDirectBgra ? JCS_EXT_BGRA : JCS_RGB;
   if (!jpeg_start_decompress(&job.info)) return false;
   if (!ReadScanlines(job, out)) return false;
@@ -90,13 +125,13 @@ bool RunDecoder(JpegJob& job, const std::vector<std::uint8_t>& file, DecodedPict
 
 } // namespace
 
-bool DecodeJpeg(const std::vector<std::uint8_t>& file, DecodedPicture& out) {
+bool DecodeJpeg(const std::vector<std::uint8_t>& file, DecodedPicture& out, std::size_t maxPixels) {
   if (file.size() < 4) return false;
   JpegJob job{};
   job.info.err = jpeg_std_error(&job.error.base);
   job.error.base.error_exit = OnJpegError;
   job.error.base.emit_message = OnJpegWarning;
-  const bool ok = RunDecoder(job, file, out) && !job.error.truncated;
+  const bool ok = RunDecoder(job, file, out, maxPixels) && !job.error.truncated;
   jpeg_destroy_decompress(&job.info);
   if (!ok) out = DecodedPicture{};
   return ok;

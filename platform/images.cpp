@@ -1,8 +1,8 @@
 // The picture table: decoded pictures by handle.
 #include "platform/images.h"
 #include "platform/image_decode.h"
+#include "platform/regular_file.h"
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -12,25 +12,20 @@ struct ImagesState {
   bool autoCenter = false;
   std::uint32_t nextSerial = 1;
   std::vector<std::uint32_t> released; // serials not yet taken by a renderer
+  std::size_t liveBytes = 0;           // pixels of every picture in the table
 };
 ImagesState images;
 
-bool ReadWholeFile(const String& path, std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+// Room for pixels left in the budget of live pictures.
+std::size_t PixelsLeft() {
+  return images.liveBytes >= MaxLivePictureBytes ? 0 : (MaxLivePictureBytes - images.liveBytes) / 4;
 }
 
 bool Decode(const std::vector<std::uint8_t>& bytes, DecodedPicture& out) {
   static const std::uint8_t pngMagic[4] = {0x89, 'P', 'N', 'G'};
   if (bytes.size() >= 4 && std::equal(pngMagic, pngMagic + 4, bytes.begin()))
-    return DecodePng(bytes, out);
-  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return DecodeJpeg(bytes, out);
+    return DecodePng(bytes, out, PixelsLeft());
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return DecodeJpeg(bytes, out, PixelsLeft());
   return false;
 }
 
@@ -46,6 +41,7 @@ void ApplyMask(std::vector<std::uint32_t>& pixels) {
 
 TImage Store(std::unique_ptr<ImageData> data) {
   data->serial = images.nextSerial++;
+  images.liveBytes += data->pixels.size() * sizeof(std::uint32_t);
   images.table.push_back(std::move(data));
   return static_cast<TImage>(images.table.size());
 }
@@ -69,12 +65,14 @@ TImage MakeImage(int width, int height, std::vector<std::uint32_t> pixels, int f
 TImage ImageFromFile(const String& path, int flags) {
   std::vector<std::uint8_t> bytes;
   DecodedPicture picture;
-  if (!ReadWholeFile(path, bytes) || !Decode(bytes, picture)) return NullObject;
+  if (!ReadRegularFile(path, MaxPictureFileBytes, bytes) || !Decode(bytes, picture)) return NullObject;
+  bytes = {}; // the file and its pixels are not both held longer than needed
   return MakeImage(picture.width, picture.height, std::move(picture.pixels), flags);
 }
 
 TImage ImageFromPixels(int width, int height, const std::uint32_t* pixels, int flags) {
-  if (width <= 0 || height <= 0 || width > MaxPictureSide || height > MaxPictureSide || !pixels)
+  if (width <= 0 || height <= 0 || width > MaxPictureSide || height > MaxPictureSide || !pixels ||
+      std::size_t(width) * height > PixelsLeft())
     return NullObject;
   std::vector<std::uint32_t> copy(pixels, pixels + static_cast<size_t>(width) * height);
   return MakeImage(width, height, std::move(copy), flags);
@@ -89,6 +87,7 @@ void ReleaseImage(TImage image) {
   if (!GetImageData(image)) return;
   auto& slot = images.table[static_cast<size_t>(image) - 1];
   images.released.push_back(slot->serial);
+  images.liveBytes -= slot->pixels.size() * sizeof(std::uint32_t);
   slot.reset();
 }
 
@@ -114,5 +113,6 @@ void ImagesModuleInit() {
   for (const auto& slot : images.table)
     if (slot) images.released.push_back(slot->serial);
   images.table.clear();
+  images.liveBytes = 0;
   images.autoCenter = false;
 }

@@ -1,13 +1,20 @@
 // Pictures loaded from PNG and JPEG files.
 //
 // A missing, truncated or corrupt file gives NullObject; drawing or testing
-// NullObject does nothing. With automatic centring on (SetAutoCenterImages),
+// NullObject does nothing. Anything but a regular file, a file over 64 MB, a
+// picture over 4096 pixels on a side and a picture whose pixels would take
+// the live pictures past MaxLivePictureBytes give NullObject too, read no
+// further than their header. With automatic centring on (SetAutoCenterImages),
 // a picture's anchor is its centre.
 #pragma once
 #include "platform/types.h"
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 TImage ImageFromFile(const String& path, int flags);
+// What the pixels of all pictures loaded and not yet released may take.
+constexpr std::size_t MaxLivePictureBytes = std::size_t(512) << 20;
 void ReleaseImage(TImage image); // the game drops pictures it has replaced
 int ImageWidth(TImage image);
 int ImageHeight(TImage image);

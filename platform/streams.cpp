@@ -2,9 +2,11 @@
 // with CR dropped, lines written with CR LF.
 #include "platform/streams.h"
 
+#include "platform/regular_file.h"
 #include "platform/runtime_internal.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -57,12 +59,14 @@ void StreamsModuleInit() {
 // Opening and closing
 //------------------------------------------------------------------------------
 TByteStream OpenForReading(const String& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return NullObject;
+  // Only a regular file: a FIFO named like the score file would otherwise hang
+  // the start-up, and a folder or a device cannot be read as lines.
   struct stat info {};
-  // A folder opens on Linux but cannot be read: treat it like a missing file.
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(file);
+  const int fd = OpenRegularFile(path, info);
+  if (fd < 0) return NullObject;
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    close(fd);
     return NullObject;
   }
   ByteStream stream;
@@ -102,16 +106,26 @@ String ReadTextLine(TByteStream handle) {
   ByteStream* stream = Find(handle);
   String line;
   if (!stream || stream->writing) return line;
+  // Lines have no length limit: a name of many megabytes reads byte by byte
+  // without the stream's lock and grows the line a chunk at a time.
+  char chunk[4096];
+  std::size_t used = 0;
   for (;;) {
-    const int c = std::getc(stream->file);
+    const int c = getc_unlocked(stream->file);
     if (c == EOF) {
       stream->hitEnd = true;
       break;
     }
     ++stream->position;
     if (c == '\n' || c == '\0') break;
-    if (c != '\r') line += static_cast<char>(c);
+    if (c == '\r') continue;
+    chunk[used++] = static_cast<char>(c);
+    if (used == sizeof chunk) {
+      line.append(chunk, used);
+      used = 0;
+    }
   }
+  line.append(chunk, used);
   return line;
 }
 
