@@ -30,6 +30,9 @@ struct BackendEvents {
   // The display tells the backend that a frame was shown (headless key
   // scripts are keyed by the number of shown frames).
   virtual void FrameShown() = 0;
+  // Throws away key messages that are waiting to be processed: keys pressed
+  // while a display was closing or opening belong to neither game.
+  virtual void DropPendingKeys() = 0;
 };
 
 enum class WindowKind { Software, OpenGL };
@@ -43,6 +46,13 @@ struct BackendWindow {
   virtual void CenterMousePointer() = 0;
   // Software: shows a width x height frame of 0xAARRGGBB pixels.
   virtual void PresentPixels(const std::uint32_t* pixels, int width, int height) = 0;
+  // Software: where the renderer should draw its frame so that showing it
+  // costs least (the window's own framebuffer, when it is exactly the
+  // frame's size), or nullptr when the renderer keeps the frame itself.
+  // It holds width x height pixels, rows `width` apart, and keeps the last
+  // presented frame; it may move at any PresentPixels, which carries the
+  // pixels over, so ask again after each.
+  virtual std::uint32_t* FrameMemory() { return nullptr; }
   // OpenGL: swaps the window's buffers; vsync on or off.
   virtual void SwapGL(bool vsync) = 0;
   virtual void* GetGLProcAddress(const char* name) = 0;

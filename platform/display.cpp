@@ -224,6 +224,7 @@ ObjectHandle OpenDisplay(int width, int height, int, int, int) {
   display.vsync = MeasureVsync();
   display.renderer->Clear(display.clearColour);
   display.schedule = FlipSchedule{Now() + std::uint32_t(StepLength(0)), 1};
+  CurrentBackend().events->DropPendingKeys();
   InputClearAll();
   InputSetCounting(true);
   display.window->CenterMousePointer();
@@ -237,6 +238,7 @@ ObjectHandle OpenDisplay(int width, int height, int, int, int) {
 void CloseDisplay() {
   if (!display.open) return;
   InputSetCounting(false);
+  CurrentBackend().events->DropPendingKeys();
   InputClearAll();
   display.renderer->Stop();
   display.window->Close();

@@ -72,6 +72,9 @@ struct HeadlessEventsImpl : BackendEvents {
       observer(h.framesShown);
     }
   }
+  // Scripted keys wait in no queue: each arrives at the frame its script
+  // names, which is what a replay means.
+  void DropPendingKeys() override {}
 };
 
 } // namespace

@@ -6,7 +6,8 @@
 // a row goes through two stages: the texels are fetched into a small buffer,
 // then tinted and blended onto the row (blend_row.h), many pixels at a time.
 // Filled shapes and lines are gathered as runs of pixels and filled in one
-// call each.
+// call each. Where the window offers its own framebuffer (BackendWindow::
+// FrameMemory), the frame is drawn there, so showing it copies nothing.
 #include "platform/blend_row.h"
 #include "platform/raster.h"
 #include "platform/types.h"
@@ -207,20 +208,38 @@ class Software final : public Renderer {
     window_ = window;
     width_ = width;
     height_ = height;
-    back_.assign(size_t(width) * height, Opaque);
-    front_ = back_;
     backOwed_ = false;
     pendingRows_.assign(size_t(height), 0);
     anyPending_ = false;
+    std::uint32_t* memory = window ? window->FrameMemory() : nullptr;
+    inWindow_ = memory != nullptr;
+    if (inWindow_) {
+      back_ = {};
+      front_ = {};
+      frame_ = memory;
+      std::fill(frame_, frame_ + Pixels(), Opaque);
+      shownInFrame_ = true;
+      frontKept_ = false;
+    } else {
+      back_.assign(Pixels(), Opaque);
+      front_ = back_;
+      frame_ = back_.data();
+    }
     return true;
   }
 
-  void Stop() override { window_ = nullptr; }
+  // The window's memory goes with the window.
+  void Stop() override {
+    window_ = nullptr;
+    if (inWindow_) frame_ = nullptr;
+    inWindow_ = false;
+  }
 
   // Rows are cleared when first drawn on (or shown): a row cleared just
   // before it is blended onto stays in the cache, where a separate pass over
   // the whole frame would write it out and read it back.
   void Clear(std::uint32_t rgb) override {
+    LeaveShown();
     clearValue_ = Opaque | rgb;
     std::fill(pendingRows_.begin(), pendingRows_.end(), std::uint8_t(1));
     anyPending_ = !pendingRows_.empty();
@@ -229,7 +248,7 @@ class Software final : public Renderer {
 
   void DrawImage(const ImageData& img, const Placement& where, bool filtered, const DrawParams& p) override {
     FixedMap map;
-    if (back_.empty() || !PrepareFixedMap(where, map) || !MayCoverColumns(map, 0, width_)) return;
+    if (!frame_ || !PrepareFixedMap(where, map) || !MayCoverColumns(map, 0, width_)) return;
     DrawOnBack();
     const Shade shade = MakeShade(p);
     const int mode = BlendIndex(p.blend);
@@ -257,7 +276,7 @@ class Software final : public Renderer {
 
   void FillBox(const Placement& where, bool ellipse, const DrawParams& p) override {
     FixedMap map;
-    if (back_.empty() || !PrepareFixedMap(where, map) || !MayCoverColumns(map, 0, width_)) return;
+    if (!frame_ || !PrepareFixedMap(where, map) || !MayCoverColumns(map, 0, width_)) return;
     DrawOnBack();
     const FillColour colour = MakeFillColour(MakeShade(p));
     const int mode = BlendIndex(p.blend);
@@ -306,6 +325,15 @@ class Software final : public Renderer {
 
   void Present(bool) override {
     TakeReleasedImageSerials(); // this renderer keeps nothing per picture
+    if (inWindow_) {
+      // Drawn where the window shows it from: the window shows it in place,
+      // and the frame stays there as the next frame's starting point.
+      SettleRows();
+      window_->PresentPixels(frame_, width_, height_);
+      frame_ = window_->FrameMemory();
+      shownInFrame_ = true;
+      return;
+    }
     // The drawn frame becomes the shown one by swapping, not copying: a game
     // clears the back buffer before drawing the next frame, so the copy that
     // keeps it holding the shown frame is made only when something is drawn
@@ -314,6 +342,7 @@ class Software final : public Renderer {
     if (!backOwed_) {
       SettleRows();
       std::swap(front_, back_);
+      frame_ = back_.data();
       backOwed_ = true;
     }
     if (window_) window_->PresentPixels(front_.data(), width_, height_);
@@ -321,10 +350,17 @@ class Software final : public Renderer {
 
   bool ReadBack(std::uint32_t* pixels, int width, int height) override {
     SettleRows();
-    return Copy(backOwed_ ? front_ : back_, pixels, width, height);
+    if (inWindow_) return Copy(frame_, pixels, width, height);
+    return Copy(backOwed_ ? front_.data() : back_.data(), pixels, width, height);
   }
   bool ReadShown(std::uint32_t* pixels, int width, int height) override {
-    return Copy(front_, pixels, width, height);
+    if (!inWindow_) return Copy(front_.data(), pixels, width, height);
+    // Keeping a copy of every shown frame would cost the player a frame's
+    // copy each time for what only tests and tools ask: it is kept from the
+    // first time it is asked for.
+    keepShown_ = true;
+    if (shownInFrame_) return Copy(frame_, pixels, width, height);
+    return frontKept_ && Copy(front_.data(), pixels, width, height);
   }
 
  private:
@@ -352,20 +388,32 @@ class Software final : public Renderer {
     }
   }
 
-  bool Copy(const std::vector<std::uint32_t>& from, std::uint32_t* to, int width, int height) const {
-    if (from.empty() || width != width_ || height != height_) return false;
-    std::memcpy(to, from.data(), from.size() * sizeof(std::uint32_t));
+  size_t Pixels() const { return size_t(width_) * size_t(height_); }
+
+  bool Copy(const std::uint32_t* from, std::uint32_t* to, int width, int height) const {
+    if (!from || width != width_ || height != height_) return false;
+    std::memcpy(to, from, Pixels() * sizeof(std::uint32_t));
     return true;
   }
 
   void DrawOnBack() {
+    if (inWindow_) return LeaveShown();
     if (!backOwed_) return;
     std::memcpy(back_.data(), front_.data(), back_.size() * sizeof(std::uint32_t));
     backOwed_ = false;
   }
 
+  // The frame in the window's memory is about to change: the shown frame
+  // survives only in front_, and only where it is asked for.
+  void LeaveShown() {
+    if (!inWindow_ || !shownInFrame_) return;
+    shownInFrame_ = false;
+    frontKept_ = keepShown_ && frame_;
+    if (frontKept_) front_.assign(frame_, frame_ + Pixels());
+  }
+
   std::uint32_t* Row(int y) {
-    std::uint32_t* row = &back_[size_t(y) * width_];
+    std::uint32_t* row = frame_ + size_t(y) * size_t(width_);
     if (anyPending_ && pendingRows_[size_t(y)]) {
       std::fill(row, row + width_, clearValue_);
       pendingRows_[size_t(y)] = 0;
@@ -386,6 +434,14 @@ class Software final : public Renderer {
   bool backOwed_ = false; // back_ is stale and stands for a copy of front_
   int width_ = 0, height_ = 0;
   std::vector<std::uint32_t> back_, front_;
+  std::uint32_t* frame_ = nullptr; // what is drawn on: back_, or the window's memory
+  // Drawing into the window's memory (inWindow_), front_ is not swapped
+  // with the frame: it holds the shown frame only once that frame has been
+  // drawn over and only after ReadShown was first asked (keepShown_).
+  bool inWindow_ = false;
+  bool shownInFrame_ = false; // the frame still is the shown one
+  bool frontKept_ = false;    // front_ holds the shown frame
+  bool keepShown_ = false;
   std::vector<FillRun> runs_; // scratch: the runs of the shape being drawn
   UprightBox box_;            // scratch: the box being drawn
 };

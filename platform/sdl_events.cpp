@@ -92,6 +92,13 @@ struct SdlEventsImpl : BackendEvents {
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
   }
   void FrameShown() override {}
+  // What the X server has sent but SDL has not queued yet is fetched first,
+  // so a key pressed just before the call is dropped too.
+  void DropPendingKeys() override {
+    EnsureEventsStarted();
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+  }
 };
 
 } // namespace
