@@ -297,10 +297,64 @@ void RenderImage(TImage image, double x, double y, int frame) {
   display.renderer->DrawImage(*data, p, IsFilteredDraw(*data), CurrentParams());
 }
 
+namespace {
+
+// Narrows [lo, hi] to the glyph numbers i whose cell, spanning
+// [start + step * i + low, start + step * i + high] along one screen axis,
+// reaches [-1, size + 1] on it. Only pixels whose centres lie in a cell are
+// drawn, so a cell outside that band draws nothing. False when the numbers
+// overflow: nothing is narrowed then.
+bool NarrowToScreenAxis(double start, double step, double low, double high, double size, double& lo,
+                        double& hi) {
+  const double from = -1 - start - high; // the cell's far end is past -1
+  const double to = size + 1 - start - low; // its near end is before size + 1
+  if (std::isnan(from) || std::isnan(to)) return false;
+  if (step == 0) {
+    if (from > 0 || to < 0) hi = lo - 1;
+    return true;
+  }
+  const double a = (step > 0 ? from : to) / step, b = (step > 0 ? to : from) / step;
+  if (std::isnan(a) || std::isnan(b)) return false;
+  lo = std::max(lo, a);
+  hi = std::min(hi, b);
+  return true;
+}
+
+// The run [first, last) of a line of `count` glyphs placed at (x, y) that may
+// reach the screen: a name of millions of characters costs what its visible
+// part costs. The cells lie along a straight line, so the run is found from
+// the placement alone.
+void GlyphsOnScreen(double x, double y, size_t count, size_t& first, size_t& last) {
+  first = 0;
+  last = count;
+  double ux, uy, vx, vy;
+  CurrentAxes(ux, uy, vx, vy);
+  const double w = FontAdvance, h = FontCellHeight;
+  const double lowX = std::min(0.0, w * ux) + std::min(0.0, h * vx);
+  const double highX = std::max(0.0, w * ux) + std::max(0.0, h * vx);
+  const double lowY = std::min(0.0, w * uy) + std::min(0.0, h * vy);
+  const double highY = std::max(0.0, w * uy) + std::max(0.0, h * vy);
+  double lo = 0, hi = double(count);
+  if (!NarrowToScreenAxis(x, ux * FontAdvance, lowX, highX, display.width, lo, hi) ||
+      !NarrowToScreenAxis(y, uy * FontAdvance, lowY, highY, display.height, lo, hi))
+    return;
+  if (!(lo <= hi)) {
+    last = 0;
+    return;
+  }
+  // One glyph more on each side absorbs the rounding of the cells' corners.
+  first = lo >= 1 ? size_t(std::floor(lo)) - 1 : 0;
+  last = hi + 2 < double(count) ? size_t(std::floor(hi)) + 2 : count;
+}
+
+} // namespace
+
 void RenderText(const String& text, double x, double y) {
   if (!CanDraw()) return;
   const DrawParams params = CurrentParams();
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t first = 0, last = 0;
+  GlyphsOnScreen(x, y, text.size(), first, last);
+  for (size_t i = first; i < last; ++i) {
     const ImageData* glyph = BuiltInGlyph(static_cast<unsigned char>(text[i]));
     if (!glyph) continue;
     Placement p = PlaceBox(x, y, 1, 1, glyph->width, glyph->height);
