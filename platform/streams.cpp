@@ -106,8 +106,11 @@ String ReadTextLine(TByteStream handle) {
   ByteStream* stream = Find(handle);
   String line;
   if (!stream || stream->writing) return line;
-  // Lines have no length limit: a name of many megabytes reads byte by byte
-  // without the stream's lock and grows the line a chunk at a time.
+  // Lines have no length limit. A name of many megabytes is read without the
+  // stream's lock on every byte, and once a line is long it is given room for
+  // the rest of the file at once: growing it by doubling copied it over and
+  // over into fresh memory, which cost more than the reading itself.
+  constexpr std::size_t LongLine = std::size_t(1) << 20;
   char chunk[4096];
   std::size_t used = 0;
   for (;;) {
@@ -121,11 +124,17 @@ String ReadTextLine(TByteStream handle) {
     if (c == '\r') continue;
     chunk[used++] = static_cast<char>(c);
     if (used == sizeof chunk) {
+      if (line.size() >= LongLine && line.capacity() < line.size() + used) {
+        const long long rest = stream->sizeAtOpen - stream->position;
+        line.reserve(line.size() + used + static_cast<std::size_t>(rest > 0 ? rest : 0));
+      }
       line.append(chunk, used);
       used = 0;
     }
   }
   line.append(chunk, used);
+  // The room for the rest of the file was more than this line needed.
+  if (line.capacity() > 2 * line.size() + LongLine) line.shrink_to_fit();
   return line;
 }
 

@@ -70,6 +70,31 @@ TEST_F(StreamsTest, ReadsLinesByTheLineRules) {
   }
 }
 
+// Lines around the sizes at which reading changes gear, with CR bytes spread
+// through them, each followed by a short line that must still read whole.
+TEST_F(StreamsTest, LongLinesReadByteForByte) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (const std::size_t length : {4095u, 4096u, 4097u, 1u << 20, (1u << 20) + 4097, 3u << 20}) {
+    std::string line(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) {
+      line[i] = static_cast<char>('A' + i % 26);
+      bytes += line[i];
+      if (i % 999 == 998) bytes += '\r';
+    }
+    expected.push_back(line);
+    bytes += "\r\nNEXT\r\n";
+    expected.push_back("NEXT");
+  }
+  bytes.pop_back(); // the last line ends at the end of the file
+  bytes.pop_back();
+  WriteBytes(bytes);
+  const std::vector<std::string> lines = ReadAllLines();
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_TRUE(lines[i] == expected[i]) << "line " << i << ": " << lines[i].size() << " bytes, not " << expected[i].size();
+}
+
 TEST_F(StreamsTest, ALineReadAtTheEndIsEmpty) {
   WriteBytes("5\r\n");
   const TByteStream s = OpenForReading(path_);
