@@ -2,7 +2,8 @@
 // steps (the explosion with its 1000 ellipses and full-screen flash, the gear
 // beam and smoke at full damage, the 200 turning flares of the name-entry
 // screen, the HUD) against the 16.7 ms of one frame, and of one safe rewrite
-// of "scores.txt" (two fsyncs).
+// of "scores.txt" (two fsyncs); and the reading and title rows of a
+// "scores.txt" with a 50 MB name, as CPU time of the whole process.
 #include "game/effects.h"
 #include "game/high_scores.h"
 #include "game/hud.h"
@@ -12,6 +13,8 @@
 #include "platform/runtime.h"
 #include "platform/streams.h"
 #include "tests/support/replay.h"
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -94,10 +97,45 @@ void ScoreFileFigures() {
   Report("ReadScoresFrom scores.txt", MillisecondsPerCall(2000, [&] { ReadScoresFrom(table, path); }));
 }
 
+// The process's CPU time over all its threads, in milliseconds.
+double ProcessCpuMs() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double CpuMsPerCall(int calls, const std::function<void()>& step) {
+  const double start = ProcessCpuMs();
+  for (int i = 0; i < calls; ++i) step();
+  return (ProcessCpuMs() - start) / calls;
+}
+
+// A "scores.txt" whose first name is 50 MB long: its reading at every pass
+// of the program loop, and the fifteen rows drawn in every title pass.
+void LongNameFigures() {
+  const std::string folder = MakeTestGameFolder("bench_effects_long_name", std::nullopt);
+  const std::string path = folder + "/scores.txt";
+  HighScoreTable table;
+  table.highScore[0] = 1;
+  table.highName[0] = std::string(50 << 20, 'W');
+  ReplaceFileAtomically(path, ScoreFileBytes(table));
+  Report("ReadScoresFrom, a 50 MB name (CPU)", CpuMsPerCall(5, [&] { ReadScoresFrom(table, path); }));
+  UseHeadlessBackend();
+  ModuleInit();
+  SelectRenderer(GetDirect3D7Renderer(), 2);
+  OpenDisplay(1024, 768, 32, 60, 0);
+  auto game = std::make_unique<Game>();
+  game->scores = table;
+  Report("DrawScoreRows, a 50 MB name (CPU)", CpuMsPerCall(20, [&] { DrawScoreRows(*game); }));
+  CloseDisplay();
+}
+
 } // namespace
 
 int main() {
   FrameFigures();
   ScoreFileFigures();
+  LongNameFigures();
   return 0;
 }
