@@ -1,0 +1,127 @@
+// Peak memory of the whole game when its pictures are decompression bombs:
+// small PNG files that declare huge pictures. Each run is a headless replay
+// (title, into the first level, a little flight) in a child process of its
+// own, on a copy of the game folder; the figure is the child's VmHWM, which
+// counts every thread.
+#include "tests/support/replay.h"
+
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A flat grey PNG, written a row at a time: a few KB however large it says it is.
+void WriteBomb(const std::string& path, int side) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (!f || setjmp(png_jmpbuf(png))) std::abort();
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(side), png_uint_32(side), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_write_info(png, info);
+  std::vector<png_byte> row(std::size_t(side), 0x80);
+  for (int y = 0; y < side; ++y) png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+// A game folder with its own copy of the pictures, which `spoil` may change.
+std::string GameCopy(const std::string& name, const std::function<void(const fs::path& gfx)>& spoil) {
+  const std::string folder = MakeTestGameFolder(name, DefaultScoresText());
+  const fs::path gfx = fs::path(folder) / "gfx";
+  fs::remove(gfx);
+  fs::copy(fs::path(CF_GAME_DIR) / "gfx", gfx, fs::copy_options::recursive);
+  spoil(gfx);
+  return folder;
+}
+
+struct Figures {
+  long peakKb = -1;
+  int frames = 0;
+  bool plays = false;
+};
+
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::string(field).size();
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+  return -1;
+}
+
+Figures PlayInChild(const std::string& folder, int frames) {
+  int ends[2];
+  if (pipe(ends) != 0) std::abort();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    ReplayOptions o;
+    o.folder = folder;
+    o.maxFrames = frames;
+    o.keys = {{2, KeyEnter, true}, {3, KeyEnter, false}, {60, KeyUp, true}, {200, KeyUp, false}};
+    const ReplayResult r = RunReplay(o);
+    Figures f{StatusKb("VmHWM:"), r.framesShown, r.error.empty() && !r.ended && r.framesShown == frames};
+    if (write(ends[1], &f, sizeof f) != sizeof f) _exit(2);
+    _exit(0);
+  }
+  close(ends[1]);
+  Figures f;
+  if (read(ends[0], &f, sizeof f) != sizeof f) f = Figures{};
+  close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return f;
+}
+
+void Report(const char* what, const Figures& f) {
+  std::printf("%-44s peak RSS %7.1f MB, %d frames, %s\n", what, f.peakKb / 1024.0, f.frames,
+              f.plays ? "plays" : "does NOT play");
+}
+
+} // namespace
+
+int main() {
+  const int frames = 900; // the title, the loading of world 1 and ten seconds of flight
+  const Figures normal = PlayInChild(GameCopy("bench_bombs_none", [](const fs::path&) {}), frames);
+  Report("normal pictures:", normal);
+
+  const Figures startup = PlayInChild(GameCopy("bench_bombs_startup", [](const fs::path& gfx) {
+    WriteBomb((gfx / "misc" / "startup.png").string(), 8192);
+  }), frames);
+  Report("8192 x 8192 bomb as gfx/misc/startup.png:", startup);
+  std::printf("  above a normal start: %.1f MB (target: at most 30 MB)\n",
+              (startup.peakKb - normal.peakKb) / 1024.0);
+
+  int pngs = 0;
+  const Figures all = PlayInChild(GameCopy("bench_bombs_all", [&pngs](const fs::path& gfx) {
+    const std::string bomb = (gfx / "bomb.tmp").string();
+    WriteBomb(bomb, 4096);
+    for (const auto& entry : fs::recursive_directory_iterator(gfx))
+      if (entry.path().extension() == ".png") {
+        fs::copy_file(bomb, entry.path(), fs::copy_options::overwrite_existing);
+        ++pngs;
+      }
+    fs::remove(bomb);
+  }), frames);
+  char what[64];
+  std::snprintf(what, sizeof what, "4096 x 4096 bombs in all %d PNGs:", pngs);
+  Report(what, all);
+  std::printf("  whole game: %.1f MB (target: at most 800 MB, and it plays)\n", all.peakKb / 1024.0);
+  return 0;
+}
