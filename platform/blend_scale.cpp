@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define CF_SCALE_AVX2 1
 #endif
 
 namespace {
@@ -62,7 +63,98 @@ void MakeTaps(std::vector<Tap>& taps, int source, int n) {
   }
 }
 
+bool ProcessorRunsAvx2() {
+#if defined(CF_SCALE_AVX2)
+  static const bool runs = __builtin_cpu_supports("avx2");
+  return runs;
+#else
+  return false;
+#endif
+}
+
 } // namespace
+
+void FrameScaler::UseWide(bool on) {
+  wide_ = on && ProcessorRunsAvx2();
+  PrepareWide();
+}
+
+void FrameScaler::PrepareWide() {
+  groups_.clear();
+  if (!wide_ || srcWidth_ < 8) return;
+  for (int i = 0; i + 8 <= dstWidth_; i += 8) {
+    WideGroup g{};
+    g.base = std::min(columns_[size_t(i)].index, srcWidth_ - 8);
+    for (int k = 0; k < 8; ++k) {
+      const Tap& t = columns_[size_t(i + k)];
+      const int first = t.index - g.base, second = std::min(t.index + 1, srcWidth_ - 1) - g.base;
+      if (first < 0 || second > 7) { // a shrinking scale spreads wider: no group at all
+        groups_.clear();
+        return;
+      }
+      g.first[k] = first;
+      g.second[k] = second;
+      // Unpacking bytes to words works within each 128-bit half: the low
+      // words hold pixels 0, 1 (and 4, 5), the high ones 2, 3 (and 6, 7).
+      const int half = k / 4, within = k % 4;
+      std::int16_t* weights = within < 2 ? g.weightLo : g.weightHi;
+      for (int c = 0; c < 4; ++c) weights[half * 8 + (within % 2) * 4 + c] = std::int16_t(t.fraction);
+    }
+    groups_.push_back(g);
+  }
+}
+
+#if defined(CF_SCALE_AVX2)
+namespace {
+__attribute__((target("avx2"))) inline __m256i LerpLanes8(__m256i x, __m256i y, __m256i f) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(x, 8), _mm256_mullo_epi16(_mm256_sub_epi16(y, x), f)),
+                           8);
+}
+__attribute__((target("avx2"))) inline __m256i LerpEight(__m256i x, __m256i y, __m256i fLo, __m256i fHi) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = LerpLanes8(_mm256_unpacklo_epi8(x, zero), _mm256_unpacklo_epi8(y, zero), fLo);
+  const __m256i hi = LerpLanes8(_mm256_unpackhi_epi8(x, zero), _mm256_unpackhi_epi8(y, zero), fHi);
+  return _mm256_packus_epi16(lo, hi);
+}
+} // namespace
+
+__attribute__((target("avx2"))) void FrameScaler::ResampleRowWide(const std::uint32_t* srcRow,
+                                                                  std::uint32_t* out) const {
+  int i = 0;
+  for (const WideGroup& g : groups_) {
+    const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srcRow + g.base));
+    const __m256i x = _mm256_permutevar8x32_epi32(window, _mm256_load_si256(reinterpret_cast<const __m256i*>(g.first)));
+    const __m256i y = _mm256_permutevar8x32_epi32(window, _mm256_load_si256(reinterpret_cast<const __m256i*>(g.second)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        LerpEight(x, y, _mm256_load_si256(reinterpret_cast<const __m256i*>(g.weightLo)),
+                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(g.weightHi))));
+    i += 8;
+  }
+  const int last = srcWidth_ - 1;
+  for (; i < dstWidth_; ++i) {
+    const Tap& t = columns_[size_t(i)];
+    out[i] = LerpPixel(srcRow[t.index], srcRow[std::min(t.index + 1, last)], t.fraction);
+  }
+}
+
+__attribute__((target("avx2"))) void FrameScaler::BlendRowsWide(const std::uint32_t* a, const std::uint32_t* b,
+                                                                int fraction, std::uint32_t* out) const {
+  const __m256i f = _mm256_set1_epi16(short(fraction));
+  int i = 0;
+  for (; i + 8 <= dstWidth_; i += 8) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), LerpEight(x, y, f, f));
+  }
+  for (; i < dstWidth_; ++i) out[i] = LerpPixel(a[i], b[i], fraction);
+}
+#else
+void FrameScaler::ResampleRowWide(const std::uint32_t* srcRow, std::uint32_t* out) const { ResampleRow(srcRow, out); }
+void FrameScaler::BlendRowsWide(const std::uint32_t* a, const std::uint32_t* b, int fraction,
+                                std::uint32_t* out) const {
+  for (int i = 0; i < dstWidth_; ++i) out[i] = LerpPixel(a[i], b[i], fraction);
+}
+#endif
 
 void FrameScaler::Prepare(int srcWidth, int srcHeight, int dstWidth, int dstHeight) {
   srcWidth_ = srcWidth;
@@ -73,6 +165,8 @@ void FrameScaler::Prepare(int srcWidth, int srcHeight, int dstWidth, int dstHeig
   MakeTaps(rows_, srcHeight, dstHeight);
   upper_.assign(size_t(dstWidth), 0);
   lower_.assign(size_t(dstWidth), 0);
+  wide_ = ProcessorRunsAvx2();
+  PrepareWide();
 }
 
 void FrameScaler::ResampleRow(const std::uint32_t* srcRow, std::uint32_t* out) const {
@@ -100,6 +194,10 @@ void FrameScaler::ResampleRow(const std::uint32_t* srcRow, std::uint32_t* out) c
 }
 
 void FrameScaler::Scale(const std::uint32_t* src, std::uint32_t* dst, int dstPitch) {
+  const auto Resample = [this](const std::uint32_t* row, std::uint32_t* out) {
+    if (!groups_.empty()) ResampleRowWide(row, out);
+    else ResampleRow(row, out);
+  };
   int upperRow = -1, lowerRow = -1; // source rows held in upper_ and lower_
   const int n = dstWidth_;
   for (int y = 0; y < dstHeight_; ++y) {
@@ -110,7 +208,7 @@ void FrameScaler::Scale(const std::uint32_t* src, std::uint32_t* dst, int dstPit
         std::swap(upper_, lower_);
         std::swap(upperRow, lowerRow);
       } else {
-        ResampleRow(src + size_t(want) * size_t(srcWidth_), upper_.data());
+        Resample(src + size_t(want) * size_t(srcWidth_), upper_.data());
         upperRow = want;
       }
     }
@@ -120,8 +218,12 @@ void FrameScaler::Scale(const std::uint32_t* src, std::uint32_t* dst, int dstPit
       continue;
     }
     if (lowerRow != wantNext) {
-      ResampleRow(src + size_t(wantNext) * size_t(srcWidth_), lower_.data());
+      Resample(src + size_t(wantNext) * size_t(srcWidth_), lower_.data());
       lowerRow = wantNext;
+    }
+    if (wide_) {
+      BlendRowsWide(upper_.data(), lower_.data(), t.fraction, out);
+      continue;
     }
     const std::uint32_t* a = upper_.data();
     const std::uint32_t* b = lower_.data();

@@ -29,15 +29,20 @@ TEST_P(ScalerTest, FastPathMatchesTheReference) {
   std::mt19937 random(7);
   std::vector<std::uint32_t> src(size_t(c.srcW) * c.srcH);
   for (auto& p : src) p = 0xFF000000u | (random() & 0xFFFFFFu);
-  FrameScaler scaler;
-  scaler.Prepare(c.srcW, c.srcH, c.dstW, c.dstH);
-  const int pitch = c.dstW + 3; // the output may be part of a larger surface
-  std::vector<std::uint32_t> fast(size_t(pitch) * c.dstH, 0x12345678u), slow = fast;
-  scaler.Scale(src.data(), fast.data(), pitch);
-  scaler.ScaleReference(src.data(), slow.data(), pitch);
-  ASSERT_EQ(fast, slow);
-  for (int y = 0; y < c.dstH; ++y)
-    for (int x = c.dstW; x < pitch; ++x) ASSERT_EQ(fast[size_t(y) * pitch + x], 0x12345678u) << "wrote past the row";
+  for (bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "8 pixels at a time" : "4 pixels at a time");
+    FrameScaler scaler;
+    scaler.Prepare(c.srcW, c.srcH, c.dstW, c.dstH);
+    scaler.UseWide(wide);
+    const int pitch = c.dstW + 3; // the output may be part of a larger surface
+    std::vector<std::uint32_t> fast(size_t(pitch) * c.dstH, 0x12345678u), slow = fast;
+    scaler.Scale(src.data(), fast.data(), pitch);
+    scaler.ScaleReference(src.data(), slow.data(), pitch);
+    ASSERT_EQ(fast, slow);
+    for (int y = 0; y < c.dstH; ++y)
+      for (int x = c.dstW; x < pitch; ++x)
+        ASSERT_EQ(fast[size_t(y) * pitch + x], 0x12345678u) << "wrote past the row";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScalerTest,
