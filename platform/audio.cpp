@@ -258,6 +258,9 @@ bool SameFile(const CachedSound& cached, const struct stat& info) {
 }
 
 ClipRecord LoadSound(AudioState& a, const String& path) {
+  // A look at the name only, to find a sound already loaded; reading opens
+  // the file itself and checks it again, so nothing swapped in between (a
+  // FIFO) can block it.
   struct stat info;
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
   CachedSound& cached = a.cache[path];
@@ -268,7 +271,7 @@ ClipRecord LoadSound(AudioState& a, const String& path) {
   ClipRecord clip;
   std::vector<std::uint8_t> bytes;
   PcmSound pcm;
-  if (ReadSoundFileBytes(path, bytes)) {
+  if (ReadSoundFileBytes(path, bytes, &info)) {
     if (IsOggFile(bytes))
       clip.song = SongFromBytes(std::move(bytes));
     else if (DecodeWav(bytes.data(), bytes.size(), pcm))

@@ -1,12 +1,12 @@
 // WAV and Ogg Vorbis decoding into PcmSound.
 #include "platform/audio_decode.h"
+#include "platform/regular_file.h"
 
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -118,19 +118,11 @@ bool ReadVorbisSamples(OggVorbis_File& file, int channels, PcmSound& out) {
 // Bigger than any sound we accept even as 16-bit stereo WAV.
 constexpr long long kMaxSoundFileBytes = kMaxSoundFrames * 4 + (1 << 20);
 
-// Plain stdio: a folder or an unreadable file is a failed read, not an exception.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (info.st_size > kMaxSoundFileBytes) return false;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  bytes.resize(std::size_t(info.st_size));
-  std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-  bytes.resize(got);
-  return true;
-}
+// A Vorbis packet of one byte and its one lacing byte can stand for at most
+// 4096 frames (half of each of two 8192-sample blocks), so no stream decodes
+// to more than this for each byte after its headers: a length claimed beyond
+// it is a lie that would only make the player reserve memory for nothing.
+constexpr std::int64_t kMaxVorbisFramesPerByte = 4096;
 
 } // namespace
 
@@ -188,9 +180,10 @@ bool ProbeOggVorbis(const std::uint8_t* data, std::size_t size, PcmSound& layout
   MemoryReader reader{data, size, 0};
   OggVorbis_File file;
   if (!OpenVorbis(reader, file, layout.channels, layout.rate)) return false;
-  ogg_int64_t frames = ov_pcm_total(&file, -1);
+  const ogg_int64_t frames = ov_pcm_total(&file, -1);
+  const std::int64_t audioBytes = std::int64_t(size) - (file.dataoffsets ? file.dataoffsets[0] : 0);
   ov_clear(&file);
-  if (frames <= 0 || frames > kMaxSoundFrames) {
+  if (frames <= 0 || frames > kMaxSoundFrames || frames > audioBytes * kMaxVorbisFramesPerByte) {
     layout = PcmSound{};
     return false;
   }
@@ -263,14 +256,14 @@ bool IsOggFile(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0;
 }
 
-bool ReadSoundFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  return ReadWholeFile(path, bytes);
+bool ReadSoundFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, struct stat* info) {
+  return ReadRegularFile(path, kMaxSoundFileBytes, bytes, info);
 }
 
 bool DecodeSoundFile(const std::string& path, PcmSound& out) {
   out = PcmSound{};
   std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return false;
+  if (!ReadSoundFileBytes(path, bytes)) return false;
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0)
     return DecodeWav(bytes.data(), bytes.size(), out);
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0)

@@ -4,6 +4,8 @@
 // A missing, truncated or corrupt file gives false and leaves `out` empty;
 // nothing here throws or aborts on bad input.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,7 +31,10 @@ bool DecodeSoundFile(const std::string& path, PcmSound& out);
 
 // Songs stay compressed until they are played; these decode them in pieces.
 bool IsOggFile(const std::vector<std::uint8_t>& bytes);
-bool ReadSoundFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes);
+// Only a regular file, opened without blocking, of no more bytes than the
+// longest sound needs; `info` gets the opened file's status.
+bool ReadSoundFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes,
+                        struct stat* info = nullptr);
 // Checks the stream's headers and reads its layout and length.
 bool ProbeOggVorbis(const std::uint8_t* data, std::size_t size, PcmSound& layout); // samples stay empty
 // Decodes up to `capacity` frames into `out`, calling `progress` with the

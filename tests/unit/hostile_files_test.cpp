@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <ogg/ogg.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -98,6 +99,37 @@ Bytes WithDeclaredSize(Bytes jpeg, int width, int height) {
     }
   }
   std::abort();
+}
+
+void MendChecksum(Bytes& ogg, std::size_t at) {
+  ogg_page page;
+  page.header = &ogg[at];
+  page.header_len = 27 + ogg[at + 26];
+  page.body = &ogg[at + std::size_t(page.header_len)];
+  page.body_len = 0;
+  for (int s = 0; s < ogg[at + 26]; ++s) page.body_len += ogg[at + 27 + std::size_t(s)];
+  ogg_page_checksum_set(&page);
+}
+
+// An Ogg Vorbis file of 441 frames whose last page claims `frames`: its one
+// audio page is followed by a copy of itself with the claim as position.
+Bytes OggClaiming(std::int64_t frames) {
+  Bytes ogg = audio_fixtures::OggSine(441, 44100);
+  std::size_t last = 0;
+  for (std::size_t at = 0; at + 27 <= ogg.size();) {
+    last = at;
+    std::size_t body = 0;
+    for (std::size_t s = 0; s < ogg[at + 26]; ++s) body += ogg[at + 27 + s];
+    at += 27 + ogg[at + 26] + body;
+  }
+  Bytes copy(ogg.begin() + long(last), ogg.end());
+  ogg[last + 5] &= std::uint8_t(~4); // no longer the end of the stream
+  MendChecksum(ogg, last);
+  for (int i = 0; i < 8; ++i) copy[6 + std::size_t(i)] = std::uint8_t(frames >> (8 * i));
+  copy[18] = std::uint8_t(copy[18] + 1); // the next page number
+  MendChecksum(copy, 0);
+  ogg.insert(ogg.end(), copy.begin(), copy.end());
+  return ogg;
 }
 
 std::string Link(const std::string& name, const char* target) {
@@ -200,6 +232,8 @@ TEST(HostileFiles, EveryLoaderRefusesAtOnceWithinBoundedMemory) {
       {"sound: FIFO", Loader::Sound, Fifo("fifo.ogg")},
       {"sound: link to /dev/zero", Loader::Sound, Link("zero.wav", "/dev/zero")},
       {"sound: 1 GB file", Loader::Sound, Sparse("big.wav", {'R', 'I', 'F', 'F'}, 1LL << 30)},
+      {"sound: Ogg of 441 frames claiming ten minutes", Loader::Sound,
+       Write("long_claim.ogg", OggClaiming(48000LL * 60 * 10))},
   };
   for (const auto& c : cases) {
     const Outcome outcome = LoadInChild(c.loader, c.path);
