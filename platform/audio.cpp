@@ -169,18 +169,16 @@ void Stop(AudioState& a, ChannelRecord& c) {
   GoIdle(a, c);
 }
 
-SoundPtr SamplesOf(AudioState& a, const ClipRecord& clip) {
+// Every play of a song decodes it afresh, as far as it is played.
+SoundPtr SamplesOf(const ClipRecord& clip) {
   if (clip.effect) return clip.effect;
-  // Without a device the song is decoded here and now, so what MixAudio
-  // gives does not depend on a thread's timing.
-  bool inBackground = a.device.rate.load(std::memory_order_relaxed) > 0;
-  return clip.song ? SongSamples(*clip.song, inBackground) : nullptr;
+  return clip.song ? SongSamples(*clip.song, clip.loop) : nullptr;
 }
 
 void Start(AudioState& a, ChannelRecord& c, const ClipRecord* clip, bool paused) {
   Stop(a, c); // what the channel played is replaced
   if (!clip) return;
-  SoundPtr samples = SamplesOf(a, *clip);
+  SoundPtr samples = SamplesOf(*clip);
   if (!samples) return;
   c.voice = a.mixer.AcquireVoice();
   if (c.voice < 0) return;

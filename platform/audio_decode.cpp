@@ -197,59 +197,52 @@ struct OggVorbisStream::State {
   bool open = false;
 };
 
-OggVorbisStream::OggVorbisStream(const std::uint8_t* data, std::size_t size, std::int16_t* out,
-                                 std::int64_t capacity, int channels)
-    : state_(new State{{data, size, 0}, {}, false}), out_(out), capacity_(capacity), channels_(channels) {
+OggVorbisStream::OggVorbisStream(const std::uint8_t* data, std::size_t size, std::int64_t capacity,
+                                 int channels)
+    : state_(new State{{data, size, 0}, {}, false}), capacity_(capacity), channels_(channels) {
+  Open();
+}
+
+OggVorbisStream::~OggVorbisStream() { Close(); }
+
+void OggVorbisStream::Open() {
   int streamChannels = 0, rate = 0;
-  state_->open = data && OpenVorbis(state_->reader, state_->file, streamChannels, rate);
-  if (!state_->open || streamChannels != channels) finished_ = true;
-  if (finished_ && state_->open) {
-    ov_clear(&state_->file);
-    state_->open = false;
-  }
+  state_->reader.position = 0;
+  state_->open = state_->reader.data && OpenVorbis(state_->reader, state_->file, streamChannels, rate);
+  done_ = 0;
+  finished_ = !state_->open || streamChannels != channels_;
+  if (finished_) Close();
 }
 
-OggVorbisStream::~OggVorbisStream() {
+// The decoder's tables go as soon as the stream ends; a loop opens it again.
+void OggVorbisStream::Close() {
   if (state_->open) ov_clear(&state_->file);
+  state_->open = false;
 }
 
-void OggVorbisStream::DecodeUpTo(std::int64_t frames) {
-  if (finished_) return;
+bool OggVorbisStream::Rewind() {
+  Close();
+  Open();
+  return !finished_;
+}
+
+std::int64_t OggVorbisStream::Read(std::int16_t* out, std::int64_t frames) {
   int section = 0;
   const int channels = channels_;
-  while (done_ < frames) {
-    if (done_ >= capacity_) {
-      finished_ = true;
-      break;
-    }
-    long bytes = long(std::min<std::int64_t>(capacity_ - done_, 2048) * channels * 2);
-    long got = ov_read(&state_->file, reinterpret_cast<char*>(out_ + done_ * channels), int(bytes), 0, 2, 1,
-                       &section);
-    if (got == OV_HOLE) continue;
+  while (!finished_ && frames > 0) {
+    const std::int64_t room = std::min(capacity_ - done_, frames);
+    if (room <= 0) break;
+    const int bytes = int(std::min<std::int64_t>(room, 2048) * channels * 2);
+    long got = ov_read(&state_->file, reinterpret_cast<char*>(out), bytes, 0, 2, 1, &section);
+    if (got == OV_HOLE) continue; // a gap in the stream: skip it, keep the rest
     vorbis_info* info = got > 0 ? ov_info(&state_->file, -1) : nullptr;
-    if (!info || info->channels != channels) { // the end, damage, or a chained stream changed shape
-      finished_ = true;
-      break;
-    }
+    if (!info || info->channels != channels) break; // the end, damage, or a chained stream changed shape
     done_ += got / (2 * channels);
+    return got / (2 * channels);
   }
-  if (done_ >= capacity_) finished_ = true;
-  if (finished_ && state_->open) {
-    ov_clear(&state_->file);
-    state_->open = false;
-  }
-}
-
-std::int64_t DecodeOggVorbisInto(const std::uint8_t* data, std::size_t size, std::int16_t* out,
-                                 std::int64_t capacity, int channels,
-                                 const std::function<void(std::int64_t)>& progress) {
-  OggVorbisStream stream(data, size, out, capacity, channels);
-  while (!stream.Finished()) {
-    std::int64_t before = stream.Done();
-    stream.DecodeUpTo(before + 1);
-    if (progress && stream.Done() != before) progress(stream.Done());
-  }
-  return stream.Done();
+  finished_ = true;
+  Close();
+  return 0;
 }
 
 bool IsOggFile(const std::vector<std::uint8_t>& bytes) {

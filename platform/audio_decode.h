@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,33 +36,31 @@ bool ReadSoundFileBytes(const std::string& path, std::vector<std::uint8_t>& byte
                         struct stat* info = nullptr);
 // Checks the stream's headers and reads its layout and length.
 bool ProbeOggVorbis(const std::uint8_t* data, std::size_t size, PcmSound& layout); // samples stay empty
-// Decodes up to `capacity` frames into `out`, calling `progress` with the
-// frames done so far after each piece. Returns the frames decoded: fewer than
-// the probed length when the stream is damaged part of the way.
-std::int64_t DecodeOggVorbisInto(const std::uint8_t* data, std::size_t size, std::int16_t* out,
-                                 std::int64_t capacity, int channels,
-                                 const std::function<void(std::int64_t)>& progress);
-
-// The same decoding as DecodeOggVorbisInto, in steps the caller chooses, so a
-// song can be decoded only as far as it has been played. The bytes must
-// outlive the stream.
+// A song decoded in pieces, so that only as much of it is held as is about to
+// be played. The bytes must outlive the stream.
 class OggVorbisStream {
 public:
-  OggVorbisStream(const std::uint8_t* data, std::size_t size, std::int16_t* out, std::int64_t capacity,
-                  int channels);
+  // Frames past `capacity` (the probed length) are not played.
+  OggVorbisStream(const std::uint8_t* data, std::size_t size, std::int64_t capacity, int channels);
   ~OggVorbisStream();
   OggVorbisStream(const OggVorbisStream&) = delete;
   OggVorbisStream& operator=(const OggVorbisStream&) = delete;
 
-  // Decodes on until at least `frames` frames are done or the stream ends.
-  void DecodeUpTo(std::int64_t frames);
+  // Decodes up to `frames` frames into `out`. Returns the frames written; 0
+  // once the stream has ended, which is also where damage or a change of
+  // layout part of the way ends it.
+  std::int64_t Read(std::int16_t* out, std::int64_t frames);
+  // Starts again from the first frame, exactly as a fresh stream would.
+  bool Rewind();
   std::int64_t Done() const { return done_; }
   bool Finished() const { return finished_; }
 
 private:
+  void Open();
+  void Close();
+
   struct State;
   std::unique_ptr<State> state_;
-  std::int16_t* out_;
   std::int64_t capacity_;
   int channels_;
   std::int64_t done_ = 0;

@@ -15,6 +15,7 @@ struct Mixer::Voice {
   // Consumer only.
   MixerSound sound;
   std::uint64_t position = 0; // frames, 32.32 fixed point
+  std::int64_t lapBase = 0;   // streamed songs: the stream frame where this lap began
   std::uint32_t generation = 0;
   bool playing = false;
   bool paused = false;
@@ -29,6 +30,8 @@ struct Mixer::Chunk {
 namespace {
 constexpr int kFractionBits = 32;
 constexpr int kBlockFrames = 256;
+// How far a streamed song is decoded at a time: about 46 ms at 44.1 kHz.
+constexpr std::int64_t kPullFrames = 2048;
 
 std::uint64_t StepFor(int soundRate, int outputRate) {
   return (std::uint64_t(soundRate) << kFractionBits) / std::uint64_t(std::max(outputRate, 1));
@@ -133,6 +136,7 @@ void Mixer::Apply(const MixerCommand& command) {
   if (command.op == MixerOp::Play) {
     voice.sound = command.sound;
     voice.position = 0;
+    voice.lapBase = 0;
     voice.generation = command.generation;
     voice.playing = command.sound.samples && command.sound.frames > 0;
     voice.paused = command.paused;
@@ -172,12 +176,6 @@ Playable PlayableNow(const MixerSound& s) {
 
 void Mixer::MixVoice(Voice& voice, std::int32_t* sums, int frames, std::uint64_t step) {
   const MixerSound& s = voice.sound;
-  if (s.source) {
-    // Every frame this block reads, and the one after its last, is decoded
-    // first, so it mixes as if the whole sound had been there from the start.
-    std::uint64_t end = (voice.position + step * std::uint64_t(frames)) >> kFractionBits;
-    s.source->Pull(std::int64_t(std::min<std::uint64_t>(end, std::uint64_t(s.frames))) + 2);
-  }
   const Playable playable = PlayableNow(s);
   const std::uint64_t length = std::uint64_t(playable.frames) << kFractionBits;
   for (int f = 0; f < frames; ++f) {
@@ -210,18 +208,96 @@ void Mixer::AdvanceVoice(Voice& voice, std::int64_t frames, std::uint64_t step) 
   // Without a device nobody hears the sound: time runs on over what a
   // decoder has not reached yet, as far as the sound's known length.
   const Wide target = Wide(voice.position) + Wide(step) * Wide(std::uint64_t(frames));
-  if (voice.sound.source) {
-    // Decoded past the target, or to the end: either way the length below
-    // is the one the whole decoded sound would give.
-    Wide end = target >> kFractionBits;
-    voice.sound.source->Pull(std::int64_t(std::min<Wide>(end, Wide(std::uint64_t(voice.sound.frames)))) + 1);
-  }
   const Playable playable = PlayableNow(voice.sound);
   const std::int64_t frameCount = playable.complete ? playable.frames : voice.sound.frames;
   const Wide length = Wide(std::uint64_t(frameCount)) << kFractionBits;
   if (target < length) {
     voice.position = std::uint64_t(target);
   } else if (voice.sound.loop && length > 0) {
+    voice.position = std::uint64_t(target % length);
+  } else {
+    voice.position = std::uint64_t(length);
+    Finish(voice);
+  }
+}
+
+//------------------------------------------------------------------------------
+// Streamed songs
+
+namespace {
+// Every frame a streamed voice reads, and the one after it, is decoded first,
+// so it mixes exactly as if the whole song had been decoded from the start.
+void PullFor(MixerSource& source, std::int64_t frame) {
+  if (frame + 1 >= source.ready && !source.ended) source.Pull(frame + kPullFrames, frame);
+}
+
+// Moves a voice that has run past the end of a lap to the same place in a later lap.
+void WrapLaps(std::uint64_t& position, std::int64_t& lapBase, std::int64_t length) {
+  const std::uint64_t laps = (position >> kFractionBits) / std::uint64_t(length);
+  position -= (laps * std::uint64_t(length)) << kFractionBits;
+  lapBase += std::int64_t(laps) * length;
+}
+} // namespace
+
+void Mixer::MixStream(Voice& voice, std::int32_t* sums, int frames, std::uint64_t step) {
+  const MixerSound& s = voice.sound;
+  MixerSource& source = *s.source;
+  const std::int64_t mask = s.ringFrames - 1;
+  for (int f = 0; f < frames; ++f) {
+    std::int64_t at = std::int64_t(voice.position >> kFractionBits);
+    PullFor(source, voice.lapBase + at);
+    if (source.length >= 0 && at >= source.length) {
+      if (!s.loop || source.length == 0) break;
+      WrapLaps(voice.position, voice.lapBase, source.length);
+      at = std::int64_t(voice.position >> kFractionBits);
+      PullFor(source, voice.lapBase + at);
+    }
+    const std::int64_t frame = voice.lapBase + at;
+    if (frame >= source.ready) break; // the stream broke off short of its end
+    // After a lap's last frame comes the next lap's first, already in the ring.
+    const std::int64_t next = frame + 1 < source.ready ? frame + 1 : frame;
+    const std::int16_t* a = s.samples + (frame & mask) * s.channels;
+    const std::int16_t* b = s.samples + (next & mask) * s.channels;
+    if (s.channels == 1) {
+      std::int32_t v = Lerp(a[0], b[0], voice.position);
+      sums[2 * f] += v;
+      sums[2 * f + 1] += v;
+    } else {
+      sums[2 * f] += Lerp(a[0], b[0], voice.position);
+      sums[2 * f + 1] += Lerp(a[1], b[1], voice.position);
+    }
+    voice.position += step;
+  }
+  const std::int64_t at = std::int64_t(voice.position >> kFractionBits);
+  if (source.length >= 0 && at >= source.length) {
+    if (s.loop && source.length > 0)
+      WrapLaps(voice.position, voice.lapBase, source.length);
+    else
+      Finish(voice);
+  } else if (source.ended && voice.lapBase + at >= source.ready) {
+    Finish(voice);
+  }
+}
+
+void Mixer::AdvanceStream(Voice& voice, std::int64_t frames, std::uint64_t step) {
+  using Wide = unsigned __int128;
+  const MixerSound& s = voice.sound;
+  MixerSource& source = *s.source;
+  const Wide target = Wide(voice.position) + Wide(step) * Wide(std::uint64_t(frames));
+  if (source.length < 0) {
+    // The first lap's real length is only known once it has been decoded
+    // to its end; decoded past the target, or to the end, either way the
+    // length below is the one the whole decoded song would give.
+    const Wide last = std::min<Wide>(target >> kFractionBits, Wide(std::uint64_t(s.frames)));
+    const std::int64_t end = std::int64_t(last);
+    source.Pull(voice.lapBase + end + 1, voice.lapBase + end);
+  }
+  const std::int64_t lapFrames = source.length >= 0 ? source.length : s.frames;
+  const Wide length = Wide(std::uint64_t(lapFrames)) << kFractionBits;
+  if (target < length) {
+    voice.position = std::uint64_t(target);
+  } else if (s.loop && length > 0) {
+    voice.lapBase += std::int64_t(target / length) * lapFrames;
     voice.position = std::uint64_t(target % length);
   } else {
     voice.position = std::uint64_t(length);
@@ -256,7 +332,11 @@ void Mixer::Render(std::int16_t* out, int frames, int rate) {
     std::fill(sums, sums + 2 * block, 0);
     for (int i = firstListed_; i >= 0; i = VoiceAt(i).next) {
       Voice& voice = VoiceAt(i);
-      if (voice.playing && !voice.paused) MixVoice(voice, sums, block, StepFor(voice.sound.rate, rate));
+      if (!voice.playing || voice.paused) continue;
+      if (voice.sound.source)
+        MixStream(voice, sums, block, StepFor(voice.sound.rate, rate));
+      else
+        MixVoice(voice, sums, block, StepFor(voice.sound.rate, rate));
     }
     for (int k = 0; k < 2 * block; ++k) out[2 * done + k] = Saturate(sums[k]);
   }
@@ -269,7 +349,11 @@ void Mixer::Advance(std::int64_t frames, int rate) {
   ApplyCommands();
   for (int i = firstListed_; i >= 0 && frames > 0; i = VoiceAt(i).next) {
     Voice& voice = VoiceAt(i);
-    if (voice.playing && !voice.paused) AdvanceVoice(voice, frames, StepFor(voice.sound.rate, rate));
+    if (!voice.playing || voice.paused) continue;
+    if (voice.sound.source)
+      AdvanceStream(voice, frames, StepFor(voice.sound.rate, rate));
+    else
+      AdvanceVoice(voice, frames, StepFor(voice.sound.rate, rate));
   }
   DropStoppedVoices();
   UnlockConsumer();

@@ -11,7 +11,8 @@
 // Voices read samples by raw pointer; the producer must keep a sound's samples
 // alive until CommandsApplied() has passed the command that replaced or
 // stopped it. A sound still being decoded plays as far as it is ready; a
-// voice that catches up with its decoder waits for it, silently.
+// voice that catches up with its decoder waits for it, silently. Songs are
+// decoded by the mixing side itself as it reaches them (MixerSource).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -25,14 +26,22 @@ struct MixerProgress {
   std::atomic<bool> complete{false};  // ready is the sound's final length
 };
 
-// A sound that the mixing side decodes itself, only as far as it plays: used
-// without a device, where a song decoded whole at its start would hold up
-// the game for nothing nobody hears yet, and a thread would make the result
-// depend on timing.
+// A song that the mixing side decodes itself, only as far as it plays, into a
+// ring of samples: a long song costs no more memory than the ring, and what is
+// heard never depends on another thread's timing. Only the mixing side calls
+// it or reads its fields once the sound has been sent.
 class MixerSource {
 public:
-  // Makes at least `frames` frames ready, or the sound complete.
-  virtual void Pull(std::int64_t frames) = 0;
+  // Frames of the stream in the ring so far. The stream counts on through
+  // every lap of a loop: frame g sits at ring slot g % ringFrames.
+  std::int64_t ready = 0;
+  std::int64_t length = -1; // frames in one lap; -1 until the end has been decoded
+  bool ended = false;       // nothing more will come
+
+  // Decodes on until frame `upTo` - 1 is in the ring or the stream has ended.
+  // Frames before `keepFrom` are no longer wanted: their room is reused, and
+  // whole laps of a loop before it may be skipped.
+  virtual void Pull(std::int64_t upTo, std::int64_t keepFrom) = 0;
 
 protected:
   ~MixerSource() = default;
@@ -42,7 +51,10 @@ struct MixerSound {
   const std::int16_t* samples = nullptr; // interleaved
   std::int64_t frames = 0;               // frames, or room for them while decoding
   const MixerProgress* progress = nullptr; // null: all `frames` are ready
-  MixerSource* source = nullptr; // with progress: the consumer decodes on demand
+  // Set for a song decoded as it plays: `samples` is then its ring of
+  // `ringFrames` frames (a power of two) and `frames` its probed length.
+  MixerSource* source = nullptr;
+  std::int64_t ringFrames = 0;
   int channels = 1; // 1 or 2
   int rate = 44100;
   bool loop = false;
@@ -97,7 +109,9 @@ private:
   void Apply(const MixerCommand& command);
   void Finish(Voice& voice);
   void MixVoice(Voice& voice, std::int32_t* sums, int frames, std::uint64_t step);
+  void MixStream(Voice& voice, std::int32_t* sums, int frames, std::uint64_t step);
   void AdvanceVoice(Voice& voice, std::int64_t frames, std::uint64_t step);
+  void AdvanceStream(Voice& voice, std::int64_t frames, std::uint64_t step);
   void DropStoppedVoices();
 
   // Queue: the producer writes head_, the consumer tail_ (= applied_).

@@ -3,10 +3,15 @@
 #include "platform/audio.h"
 #include "platform/audio_decode.h"
 #include "platform/audio_mixer.h"
+#include "platform/audio_songs.h"
+#include "platform/backend.h"
 #include "platform/headless.h"
 #include "tests/unit/audio_fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 
 using namespace audio_fixtures;
 
@@ -130,6 +135,82 @@ TEST_F(AudioMixerTest, SongPlaysAsDecodedAndEndsAfterItsLength) {
   Mix(1);
   EXPECT_EQ(IsPlaybackActive(channel), 0);
 }
+
+// A song is decoded into a small ring as it plays. Whatever the ring, its
+// laps and the clock do, it must sound exactly like the same samples played
+// from a WAV: through ring wraps, the restart of the decoder at each lap of a
+// loop, resampling, a second channel playing the same song, and jumps of the
+// clock without a device, within the first lap or over many laps.
+struct StreamCase {
+  const char* name;
+  int rate;
+  bool loop;
+  int jumpMs;       // virtual time passed before anything is mixed
+  int secondAfter;  // frames mixed before a second channel starts the song; 0: none
+};
+
+const StreamCase kStreamCases[] = {
+    {"one-shot at the song's rate", 44100, false, 0, 0},
+    {"loop at the song's rate", 44100, true, 0, 0},
+    {"loop resampled up", 48000, true, 0, 0},
+    {"loop resampled down", 22050, true, 0, 0},
+    {"two channels, one started later", 44100, true, 0, 12345},
+    {"one-shot after a jump within it", 44100, false, 300, 0},
+    {"loop after a jump over many laps", 48000, true, 9000, 0},
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class SongStreamTest : public testing::TestWithParam<StreamCase> {
+protected:
+  void SetUp() override { UseHeadlessBackend(); }
+  void TearDown() override { AudioModuleInit(); }
+
+  // Mixes in uneven pieces, so pieces end anywhere in the ring and in a lap.
+  static std::vector<std::int16_t> Play(const std::string& path, const StreamCase& c, int frames) {
+    AudioModuleInit();
+    TAudioClip clip = AudioClipFromFile(path, c.loop);
+    EXPECT_NE(clip, NullObject);
+    TAudioChannel channel = PlayClip(clip, NullObject);
+    if (c.jumpMs > 0) {
+      CurrentBackend().clock->SleepMilliseconds(std::uint32_t(c.jumpMs));
+      IsPlaybackActive(channel); // the silent clock moves the mixer on here
+    }
+    std::vector<std::int16_t> out(std::size_t(2 * frames));
+    bool second = c.secondAfter > 0;
+    for (int done = 0, piece = 997; done < frames; piece = piece * 7 % 3001 + 1) {
+      int n = std::min(piece, frames - done);
+      if (second) n = std::min(n, c.secondAfter - done);
+      MixAudio(out.data() + 2 * done, n, c.rate);
+      done += n;
+      if (second && done == c.secondAfter) {
+        PlayClip(clip, NullObject);
+        second = false;
+      }
+    }
+    return out;
+  }
+};
+
+TEST_P(SongStreamTest, SoundsLikeTheWholeSongDecoded) {
+  const StreamCase& c = GetParam();
+  const int songFrames = 3 * int(kSongRingFrames) / 2; // the ring wraps within each lap
+  Bytes song = OggSine(songFrames, 44100, 2);
+  PcmSound decoded;
+  ASSERT_TRUE(DecodeOggVorbis(song.data(), song.size(), decoded));
+  const int frames = int(std::int64_t(decoded.frames) * 7 / 2 * c.rate / 44100);
+  std::vector<std::int16_t> streamed = Play(WriteFile("stream.ogg", song), c, frames);
+  std::vector<std::int16_t> whole = Play(WriteFile("whole.wav", Wav16(decoded.samples, 2, 44100)), c, frames);
+  for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(streamed[i], whole[i]) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SongStreamTest, testing::ValuesIn(kStreamCases),
+                         [](const testing::TestParamInfo<StreamCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 // A voice that catches up with its decoder waits there, silently, and goes
 // on from the same frame once more samples are ready.
