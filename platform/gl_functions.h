@@ -33,6 +33,7 @@ struct GlFunctions {
   PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D = nullptr;
   PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
   PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
+  PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
   PFNGLGENVERTEXARRAYSPROC GenVertexArrays = nullptr; // optional
   PFNGLBINDVERTEXARRAYPROC BindVertexArray = nullptr; // optional
 };
@@ -72,6 +73,7 @@ bool LoadGlFunctions(GlFunctions& f, Lookup lookup) {
   get(f.FramebufferTexture2D, "glFramebufferTexture2D");
   get(f.CheckFramebufferStatus, "glCheckFramebufferStatus");
   get(f.DeleteFramebuffers, "glDeleteFramebuffers");
+  get(f.BlitFramebuffer, "glBlitFramebuffer");
   get(f.GenVertexArrays, "glGenVertexArrays", false);
   get(f.BindVertexArray, "glBindVertexArray", false);
   return ok;

@@ -10,15 +10,16 @@
 // Most of a frame's cost on the calling thread is the driver's (with Mesa's
 // llvmpipe, vertex work, triangle setup and binning run there), so vertices
 // are small, quads take four of them, and showing a frame never copies it on
-// the CPU: the frame is drawn into the window as one textured quad, and
-// rather than copying the back buffer aside for ReadShown, the two targets
-// swap roles when the next frame begins.
+// the CPU: the frame is blitted into the window, and rather than copying the
+// back buffer aside for ReadShown, the two targets swap roles when the next
+// frame begins.
 #include "platform/font.h"
 #include "platform/gl_functions.h"
 #include "platform/renderer.h"
 #include "platform/types.h"
 #include <SDL.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -106,7 +107,6 @@ constexpr int AtlasColumns = 256;
 struct Target {
   GLuint framebuffer = 0;
   GLuint texture = 0;
-  GLint filter = GL_NEAREST;
 };
 
 class OpenGL final : public Renderer {
@@ -247,11 +247,14 @@ class OpenGL final : public Renderer {
   Target& Back() { return targets_[back_]; }
   Target& Shown() { return targets_[back_ ^ 1]; }
 
+  // Unsized GL_RGBA with BGRA data lets the driver keep the frame in the
+  // window's own byte order (Mesa took GL_RGBA8 as RGBA order), so that a
+  // 1:1 blit into the window is a copy of rows rather than a shader pass.
   bool MakeTarget(Target& t) {
     glGenTextures(1, &t.texture);
     glBindTexture(GL_TEXTURE_2D, t.texture);
     SetSampling(GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     gl_.GenFramebuffers(1, &t.framebuffer);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
     gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
@@ -497,43 +500,42 @@ class OpenGL final : public Renderer {
     if (!shownIsBack_) return;
     shownIsBack_ = false;
     back_ ^= 1;
+    if (keepPixels) {
+      gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, Shown().framebuffer);
+      gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, Back().framebuffer);
+      gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     BindTarget(Back());
-    if (keepPixels) DrawFrame(Shown(), GL_NEAREST, false);
   }
 
-  // Scaled to fit and letterboxed, top row at the top.
+  // Scaled to fit and letterboxed, top row at the top. A blit rather than a
+  // textured quad: it needs no blending and no shader, and at 1:1 the driver
+  // may copy rows outright (the window's rows are stored top first, as the
+  // frame's are, so the upside-down blit is a straight copy for it).
   void DrawIntoWindow() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &w, &h);
     if (w <= 0 || h <= 0) { w = width_; h = height_; }
     const double scale = std::min(double(w) / width_, double(h) / height_);
     const int dw = int(width_ * scale), dh = int(height_ * scale);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    const int x = (w - dw) / 2, y = (h - dh) / 2;
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, Back().framebuffer);
     if (dw != w || dh != h) {
-      glViewport(0, 0, w, h);
+      // Only the bars: the frame covers the rest.
       glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
+      glEnable(GL_SCISSOR_TEST);
+      for (const auto& [bx, by, bw, bh] : {std::array{0, 0, x, h}, std::array{x + dw, 0, w - x - dw, h},
+                                          std::array{x, 0, dw, y}, std::array{x, y + dh, dw, h - y - dh}}) {
+        if (bw <= 0 || bh <= 0) continue;
+        glScissor(bx, by, bw, bh);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      glDisable(GL_SCISSOR_TEST);
     }
-    glViewport((w - dw) / 2, (h - dh) / 2, dw, dh);
-    DrawFrame(Back(), dw == width_ && dh == height_ ? GL_NEAREST : GL_LINEAR, true);
-  }
-
-  // One quad filling the viewport with a target's frame; upside down for
-  // the window, whose row 0 is at the bottom.
-  void DrawFrame(Target& from, GLint filter, bool upsideDown) {
-    if (from.filter != filter) {
-      glBindTexture(GL_TEXTURE_2D, from.texture);
-      SetSampling(filter);
-      from.filter = filter;
-    }
-    Placement whole;
-    whole.width = width_;
-    whole.height = height_;
-    DrawParams solid;
-    solid.blend = BlendSolid;
-    Batch(from.texture, GL_TRIANGLES);
-    AddQuad(whole, upsideDown ? UvBox{0, 1, 1, 0} : UvBox{}, solid, KindTextured);
-    Flush();
+    const bool exact = dw == width_ && dh == height_;
+    gl_.BlitFramebuffer(0, 0, width_, height_, x, y + dh, x + dw, y, GL_COLOR_BUFFER_BIT,
+                        exact ? GL_NEAREST : GL_LINEAR);
   }
 
   bool Read(const Target& t, std::uint32_t* pixels, int width, int height) {
