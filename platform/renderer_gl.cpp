@@ -45,11 +45,14 @@ void main() {
 }
 )";
 
-// Kind 0: textured; 1: solid; 2: the ellipse filling the unit box; 3: the
-// same ellipse drawn as a point sprite, with the box's size over the
-// sprite's in place of texture coordinates. Kind
-// and mode share a varying with the texture coordinates, as every varying
-// adds to the triangle setup a software driver does on the calling thread.
+// Two programs from one source: pictures (kind 0, textured) and shapes
+// (1: solid; 2: the ellipse filling the unit box; 3: the same ellipse drawn
+// as a point sprite, with the box's size over the sprite's in place of
+// texture coordinates). A software driver runs every branch of a shader
+// for every pixel, so one program for both would sample a texture under
+// every shape and test an ellipse under every picture. Kind and mode share
+// a varying with the texture coordinates, as every varying adds to the
+// triangle setup a software driver does on the calling thread.
 // Every blend mode goes through the one blend function
 // src + dst * (1 - src alpha), with the source premultiplied here: so the
 // mode can change from one quad to the next without breaking the batch.
@@ -57,20 +60,22 @@ void main() {
 // so it is written freely rather than masked, which would change the
 // driver's fragment state around every clear.
 // Mode 0 solid, 1 alpha test, 3 translucent, 4 additive.
-const char* FragmentShader = R"(#version 120
+const char* FragmentShader = R"(
 uniform sampler2D uTexture;
 varying vec4 vColor;
 varying vec4 vUvKindMode;
 void main() {
   vec2 uv = vUvKindMode.xy;
   float kind = vUvKindMode.z, mode = vUvKindMode.w;
+#ifdef PICTURES
+  vec4 c = texture2D(uTexture, uv) * vColor;
+#else
   vec4 c = vColor;
-  if (kind < 0.5) {
-    c = texture2D(uTexture, uv) * vColor;
-  } else if (kind > 1.5) {
+  if (kind > 1.5) {
     vec2 d = kind > 2.5 ? (gl_PointCoord - vec2(0.5)) * uv : uv - vec2(0.5);
     if (dot(d, d) >= 0.25) discard;
   }
+#endif
   if (mode < 0.5) {
     gl_FragColor = vec4(c.rgb, 1.0);
   } else if (mode < 1.5) {
@@ -144,10 +149,11 @@ class OpenGL final : public Renderer {
       if (t.texture) glDeleteTextures(1, &t.texture);
       t = Target{};
     }
-    if (program_) gl_.DeleteProgram(program_);
+    for (GLuint program : {shapeProgram_, pictureProgram_})
+      if (program) gl_.DeleteProgram(program);
     for (GLuint* b : {&vertexBuffer_, &indexBuffer_})
       if (*b) gl_.DeleteBuffers(1, b);
-    atlas_ = program_ = vertexBuffer_ = indexBuffer_ = 0;
+    atlas_ = shapeProgram_ = pictureProgram_ = usedProgram_ = vertexBuffer_ = indexBuffer_ = 0;
     batch_.clear();
     window_ = nullptr;
   }
@@ -274,9 +280,10 @@ class OpenGL final : public Renderer {
     glViewport(0, 0, width_, height_);
   }
 
-  GLuint Compile(GLenum kind, const char* source) {
+  GLuint Compile(GLenum kind, const char* header, const char* source) {
     const GLuint shader = gl_.CreateShader(kind);
-    gl_.ShaderSource(shader, 1, &source, nullptr);
+    const char* parts[2] = {header, source};
+    gl_.ShaderSource(shader, 2, parts, nullptr);
     gl_.CompileShader(shader);
     GLint ok = 0;
     gl_.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -287,26 +294,39 @@ class OpenGL final : public Renderer {
     return shader;
   }
 
-  bool MakeProgram() {
-    const GLuint vs = Compile(GL_VERTEX_SHADER, VertexShader);
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentShader);
-    if (!vs || !fs) return false;
-    program_ = gl_.CreateProgram();
-    gl_.AttachShader(program_, vs);
-    gl_.AttachShader(program_, fs);
-    gl_.BindAttribLocation(program_, AttrPos, "aPos");
-    gl_.BindAttribLocation(program_, AttrUv, "aUv");
-    gl_.BindAttribLocation(program_, AttrColor, "aColor");
-    gl_.BindAttribLocation(program_, AttrStyle, "aStyle");
-    gl_.LinkProgram(program_);
-    gl_.DeleteShader(vs);
-    gl_.DeleteShader(fs);
+  GLuint Link(GLuint vs, GLuint fs) {
+    const GLuint program = gl_.CreateProgram();
+    gl_.AttachShader(program, vs);
+    gl_.AttachShader(program, fs);
+    gl_.BindAttribLocation(program, AttrPos, "aPos");
+    gl_.BindAttribLocation(program, AttrUv, "aUv");
+    gl_.BindAttribLocation(program, AttrColor, "aColor");
+    gl_.BindAttribLocation(program, AttrStyle, "aStyle");
+    gl_.LinkProgram(program);
     GLint ok = 0;
-    gl_.GetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) return false;
-    gl_.UseProgram(program_);
-    gl_.Uniform2f(gl_.GetUniformLocation(program_, "uScreen"), float(width_), float(height_));
-    gl_.Uniform1i(gl_.GetUniformLocation(program_, "uTexture"), 0);
+    gl_.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      gl_.DeleteProgram(program);
+      return 0;
+    }
+    gl_.UseProgram(program);
+    gl_.Uniform2f(gl_.GetUniformLocation(program, "uScreen"), float(width_), float(height_));
+    gl_.Uniform1i(gl_.GetUniformLocation(program, "uTexture"), 0);
+    return program;
+  }
+
+  bool MakeProgram() {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, "", VertexShader);
+    const GLuint shapes = Compile(GL_FRAGMENT_SHADER, "#version 120\n", FragmentShader);
+    const GLuint pictures = Compile(GL_FRAGMENT_SHADER, "#version 120\n#define PICTURES\n", FragmentShader);
+    if (vs && shapes && pictures) {
+      shapeProgram_ = Link(vs, shapes);
+      pictureProgram_ = Link(vs, pictures);
+    }
+    for (GLuint shader : {vs, shapes, pictures})
+      if (shader) gl_.DeleteShader(shader);
+    if (!shapeProgram_ || !pictureProgram_) return false;
+    usedProgram_ = pictureProgram_;
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     SetUpBuffers();
@@ -400,13 +420,11 @@ class OpenGL final : public Renderer {
     Batch(texture, primitive);
   }
 
-  // Texture 0 joins any batch.
+  // Texture 0: shapes, drawn by the other program.
   void Batch(GLuint texture, GLenum primitive) {
-    if (primitive != batchPrimitive_ || (texture && batchTexture_ && texture != batchTexture_) ||
-        batch_.size() + 4 > MaxBatchVertices)
-      Flush();
+    if (primitive != batchPrimitive_ || texture != batchTexture_ || batch_.size() + 4 > MaxBatchVertices) Flush();
     batchPrimitive_ = primitive;
-    if (texture) batchTexture_ = texture;
+    batchTexture_ = texture;
   }
 
   static std::uint16_t ModeOf(int blend) {
@@ -476,6 +494,9 @@ class OpenGL final : public Renderer {
 
   void Flush() {
     if (batch_.empty()) return;
+    const GLuint program = batchTexture_ ? pictureProgram_ : shapeProgram_;
+    if (program != usedProgram_) gl_.UseProgram(program);
+    usedProgram_ = program;
     // A batch without pictures leaves the texture as it is: changing it is
     // one of the dearer state changes in a software driver.
     if (batchTexture_) glBindTexture(GL_TEXTURE_2D, batchTexture_);
@@ -556,7 +577,8 @@ class OpenGL final : public Renderer {
   int back_ = 0;
   double maxSpriteSize_ = 1;
   bool shownIsBack_ = false; // nothing drawn since the last flip
-  GLuint program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, atlas_ = 0;
+  GLuint shapeProgram_ = 0, pictureProgram_ = 0, usedProgram_ = 0;
+  GLuint vertexBuffer_ = 0, indexBuffer_ = 0, atlas_ = 0;
   std::unordered_map<std::uint64_t, GLuint> textures_;
   std::vector<Vertex> batch_;
   GLenum batchPrimitive_ = GL_TRIANGLES;
