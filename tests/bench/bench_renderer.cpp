@@ -5,18 +5,22 @@
 //   (b) SDL2's own software renderer with the same textures, colour and
 //       alpha modulation, rotation and blend modes (ellipses as a scaled
 //       circle texture, the best SDL offers),
-//   (c) our OpenGL renderer (offscreen Mesa), timing the calling thread's CPU.
+//   (c) our OpenGL renderer (offscreen Mesa).
 // Prints milliseconds of the drawing thread's CPU time per frame (so other
 // work on the machine does not count), frames per second at that rate, and
-// the ratio of (a) to (b). Each frame is timed on its own: on a shared
-// machine other work still slows some frames (caches, memory bandwidth), so
-// the median frame is the figure compared with the targets, with the mean
+// the ratio of (a) to (b); beside it the whole process's CPU time per frame,
+// every thread counted: a software OpenGL (Mesa's llvmpipe) rasterizes on
+// threads of its own, so the calling thread alone shows a small part of
+// what a frame costs. Each frame is timed on its own: on a shared machine
+// other work still slows some frames (caches, memory bandwidth), so the
+// median frame is the figure compared with the targets, with the mean
 // beside it.
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/images.h"
 #include "platform/runtime.h"
 #include <SDL.h>
+#include <sys/resource.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -196,23 +200,39 @@ double ThreadCpuSeconds() {
   return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-struct Timing {
+// Every thread of the process, the driver's included.
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+struct Cost {
   double median = -1, mean = -1; // seconds per frame; -1: not measured
 };
 
+struct Timing {
+  Cost thread, process;
+};
+
+Cost Summary(std::vector<double> t) {
+  Cost c;
+  c.mean = std::accumulate(t.begin(), t.end(), 0.0) / double(t.size());
+  std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+  c.median = t[t.size() / 2];
+  return c;
+}
+
 template <typename FrameFn>
 Timing TimeFrames(int frames, FrameFn frame) {
-  std::vector<double> t;
+  std::vector<double> thread, process;
   for (int i = 0; i < frames; ++i) {
-    const double t0 = ThreadCpuSeconds();
+    const double t0 = ThreadCpuSeconds(), p0 = ProcessCpuSeconds();
     frame();
-    t.push_back(ThreadCpuSeconds() - t0);
+    thread.push_back(ThreadCpuSeconds() - t0);
+    process.push_back(ProcessCpuSeconds() - p0);
   }
-  Timing r;
-  r.mean = std::accumulate(t.begin(), t.end(), 0.0) / frames;
-  std::nth_element(t.begin(), t.begin() + frames / 2, t.end());
-  r.median = t[size_t(frames / 2)];
-  return r;
+  return Timing{Summary(thread), Summary(process)};
 }
 
 Timing TimeSoftware(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
@@ -366,24 +386,27 @@ void BreakDown(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictu
     std::vector<DrawOp> some;
     for (const DrawOp& d : ops)
       if (int(d.op) == kind) some.push_back(d);
-    const double t0 = ThreadCpuSeconds();
+    const double t0 = ThreadCpuSeconds(), p0 = ProcessCpuSeconds();
     for (int i = 0; i < frames; ++i) {
       ReplayOurs(some, images);
       if (gl) FlipBuffers(0);
     }
-    std::printf("    %s %-12s %7.3f ms/frame (%zu calls)\n", gl ? "(c)" : "(a)", names[kind],
-                (ThreadCpuSeconds() - t0) / frames * 1e3, some.size());
+    std::printf("    %s %-12s %7.3f ms/frame, whole process %7.3f ms (%zu calls)\n", gl ? "(c)" : "(a)",
+                names[kind], (ThreadCpuSeconds() - t0) / frames * 1e3, (ProcessCpuSeconds() - p0) / frames * 1e3,
+                some.size());
   }
   CloseDisplay();
 }
 
 void Report(const char* what, const Timing& t) {
-  if (t.median < 0) {
-    std::printf("%-44s unavailable\n", what);
+  if (t.thread.median < 0) {
+    std::printf("%-36s unavailable\n", what);
     return;
   }
-  std::printf("%-44s %8.3f ms/frame %9.1f fps  (mean %.3f ms)\n", what, t.median * 1e3, 1.0 / t.median,
-              t.mean * 1e3);
+  std::printf("%-36s %8.3f ms/frame %9.1f fps  (mean %.3f ms)\n", what, t.thread.median * 1e3,
+              1.0 / t.thread.median, t.thread.mean * 1e3);
+  std::printf("%-36s %8.3f ms/frame %9.1f fps  (mean %.3f ms)\n", "    whole process, every thread",
+              t.process.median * 1e3, 1.0 / t.process.median, t.process.mean * 1e3);
 }
 
 } // namespace
@@ -399,13 +422,14 @@ int main(int argc, char** argv) {
   const Timing ours = only.empty() || only == "ours" ? TimeSoftware(ops, pictures, frames) : Timing{};
   const Timing sdl = only.empty() || only == "sdl" ? TimeSdl(ops, pictures, frames) : Timing{};
   const Timing gl = only.empty() || only == "gl" ? TimeOpenGL(ops, pictures, frames) : Timing{};
-  std::printf("median frame of the drawing thread's CPU time:\n");
+  std::printf("median frame of the drawing thread's CPU time, and of the whole process's:\n");
   Report("(a) our software renderer", ours);
-  if (ours.median > 0) BreakDown(ops, pictures, frames, false);
+  if (ours.thread.median > 0) BreakDown(ops, pictures, frames, false);
   Report("(b) SDL2 software renderer", sdl);
-  Report("(c) our OpenGL renderer, calling thread CPU", gl);
-  if (gl.median > 0) BreakDown(ops, pictures, frames, true);
-  if (ours.median > 0 && sdl.median > 0) std::printf("ratio (a) over (b): %.2fx faster\n", sdl.median / ours.median);
-  std::printf("targets: (a) under 4 ms, at least 1.5x (b); (c) under 1 ms\n");
+  Report("(c) our OpenGL renderer", gl);
+  if (gl.thread.median > 0) BreakDown(ops, pictures, frames, true);
+  if (ours.thread.median > 0 && sdl.thread.median > 0)
+    std::printf("ratio (a) over (b): %.2fx faster\n", sdl.thread.median / ours.thread.median);
+  std::printf("targets: (a) under 4 ms, at least 1.5x (b); (c) under 1 ms of the calling thread\n");
   return 0;
 }
