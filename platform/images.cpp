@@ -46,6 +46,21 @@ TImage Store(std::unique_ptr<ImageData> data) {
   return static_cast<TImage>(images.table.size());
 }
 
+// Tiles of terrain and scenery are mostly sky: their clear ends of rows
+// need not be read at every frame.
+void FindVisibleColumns(ImageData& data) {
+  data.visibleFrom.assign(size_t(data.height), 0);
+  data.visibleTo.assign(size_t(data.height), 0);
+  for (int y = 0; y < data.height; ++y) {
+    const std::uint32_t* row = &data.pixels[size_t(y) * size_t(data.width)];
+    int from = 0, to = data.width;
+    while (from < to && (row[from] >> 24) == 0) ++from;
+    while (to > from && (row[to - 1] >> 24) == 0) --to;
+    data.visibleFrom[size_t(y)] = from;
+    data.visibleTo[size_t(y)] = to;
+  }
+}
+
 TImage MakeImage(int width, int height, std::vector<std::uint32_t> pixels, int flags) {
   auto data = std::make_unique<ImageData>();
   data->width = width;
@@ -53,6 +68,7 @@ TImage MakeImage(int width, int height, std::vector<std::uint32_t> pixels, int f
   data->flags = ResolveFlags(flags);
   data->pixels = std::move(pixels);
   if (data->flags & ImageFlagMasked) ApplyMask(data->pixels);
+  FindVisibleColumns(*data);
   if (images.autoCenter) {
     data->anchorX = width / 2.0f;
     data->anchorY = height / 2.0f;

@@ -31,6 +31,10 @@ struct ImageData {
   int flags = 0;
   std::vector<std::uint32_t> pixels; // 0xAARRGGBB, not premultiplied, row by row
   std::uint32_t serial = 0;          // unique per loaded picture (renderer texture caches)
+  // Per row, the columns [visibleFrom, visibleTo) outside which every pixel
+  // has alpha 0: a drawing may pass over them without reading them. Empty
+  // when not worked out (every column then counts).
+  std::vector<std::int32_t> visibleFrom, visibleTo;
 };
 const ImageData* GetImageData(TImage image); // nullptr for NullObject or a released picture
 

@@ -198,6 +198,26 @@ void FetchBilinear(const ImageData& img, const RowSpan& s, int k, int n, std::ui
   for (; i < n; ++i, u += s.du, v += s.dv) out[i] = Bilinear(img, u, v);
 }
 
+// Narrows a run that reads one picture row left to right to the pixels
+// whose texels may show: where every texel is clear, blending leaves the
+// frame as it is in every mode but solid. False when nothing is left.
+bool NarrowToVisible(const ImageData& img, RowSpan& s) {
+  if (img.visibleFrom.empty() || s.dv != 0 || s.du <= 0) return true;
+  const size_t row = size_t(s.v >> FixBits);
+  const std::int64_t from = std::int64_t(img.visibleFrom[row]) << FixBits;
+  const std::int64_t to = std::int64_t(img.visibleTo[row]) << FixBits;
+  const std::int64_t n = s.x1 - s.x0;
+  // First pixel whose u reaches `from`, and one past the last below `to`.
+  const std::int64_t first = from > s.u ? (from - s.u + s.du - 1) / s.du : 0;
+  const std::int64_t end = to > s.u ? (to - 1 - s.u) / s.du + 1 : 0;
+  const std::int64_t lo = std::min(first, n), hi = std::min(end, n);
+  if (lo >= hi) return false;
+  s.u += lo * s.du;
+  s.x1 = s.x0 + int(hi);
+  s.x0 += int(lo);
+  return true;
+}
+
 //---- the renderer ------------------------------------------------------------
 
 class Software final : public Renderer {
@@ -256,8 +276,10 @@ class Software final : public Renderer {
     int y0, y1;
     CoveredRows(map, 0, height_, y0, y1);
     RowSpan s;
+    const bool mayNarrow = !filtered && mode != 0;
     for (int y = y0; y < y1; ++y) {
       if (!CoveredSpan(map, y, 0, width_, s)) continue;
+      if (mayNarrow && !NarrowToVisible(img, s)) continue;
       std::uint32_t* row = Row(y);
       const std::uint32_t* direct = filtered ? DirectFilteredTexels(img, s) : DirectTexels(img, s);
       if (direct) {

@@ -230,6 +230,48 @@ TEST_F(DisplayTest, PicturesAreTurnedAndScaledAboutTheirCentre) {
   EXPECT_EQ(Covered(4, 6, 12, 8).substr(13 * 3, 13 * 2), "..########..\n............\n");
 }
 
+// A picture's clear ends of rows are passed over without being read; that
+// must change no pixel in any blend mode, at any scale or position, also
+// for a picture with clear texels of every colour and a row clear to the end.
+TEST_F(DisplayTest, ClearEndsOfRowsChangeNothingWhenSkipped) {
+  constexpr int w = 37, h = 9;
+  std::vector<std::uint32_t> px(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool visible = y != 4 && x >= y + 3 && x < w - 2 * y - 1;
+      const std::uint32_t colour = 0x00103050u + std::uint32_t(x * 7 + y * 31) * 0x010101u;
+      px[size_t(y) * w + x] = (visible ? std::uint32_t(40 + 20 * (x % 11)) << 24 : 0) | (colour & 0xFFFFFF);
+    }
+  SetAutoCenterImages(1);
+  const TImage pic = ImageFromPixels(w, h, px.data(), 0);
+  ASSERT_FALSE(GetImageData(pic)->visibleFrom.empty());
+  const TImage plain = ImageFromPixels(w, h, px.data(), 0);
+  const_cast<ImageData*>(GetImageData(plain))->visibleFrom.clear();
+  const_cast<ImageData*>(GetImageData(plain))->visibleTo.clear();
+
+  const auto draw = [&](TImage image) {
+    ClearDrawBuffer();
+    SetDrawBlend(BlendSolid);
+    SetDrawScale(1, 1);
+    SetDrawColor(90, 140, 200);
+    RenderRect(0, 0, 200, 60); // something to blend onto
+    SetDrawColor(255, 200, 120);
+    const struct {
+      int blend;
+      double sx, sy, x;
+    } draws[] = {{BlendTranslucent, 1, 1, 31}, {BlendTranslucent, 1, 1, 5.5}, {BlendTranslucent, 1.003, 1.003, 60},
+                 {BlendAdditive, 2.5, 1, 100},   {BlendAlphaTest, 0.7, 2, 150},
+                 {BlendTranslucent, -1, 1, 180}, {BlendSolid, 1, 1, 20}};
+    for (const auto& d : draws) {
+      SetDrawBlend(d.blend);
+      SetDrawScale(d.sx, d.sy);
+      RenderImage(image, d.x, 30, 0);
+    }
+    return Back();
+  };
+  EXPECT_EQ(draw(pic), draw(plain));
+}
+
 // Pictures and boxes scrolled almost off either side keep their last column
 // on the screen; one more pixel and nothing is drawn.
 TEST_F(DisplayTest, ShapesAtTheScreenSidesKeepTheirLastColumn) {
