@@ -1,7 +1,7 @@
 // Speed of the main road, headless with the software renderer: the CPU time
-// of one PlayFrame over a piloted play of level 0 and of the weather levels
-// 7 (rain and fog), 2 (storm) and 5 (snow and fog), and the time of each
-// world's WorldLoad.
+// of one PlayFrame over 3000 piloted frames of level 0 and of the weather
+// levels 7 (rain and fog), 2 (storm) and 5 (snow and fog), and the time of
+// each world's WorldLoad.
 //
 // WorldLoad runs as in a game: the headless backend, so no sound device, and
 // songs are decoded only as the mixer clock plays them (with a device, on a
@@ -56,35 +56,55 @@ double LoadWorld(Game& game, int world) {
   return WallMilliseconds() - start;
 }
 
-// Plays `level` with the pilot at the keys and times every PlayFrame.
-std::vector<double> PlayTimes(Game& game, int level) {
-  game.level = level;
-  LevelStart(game);
-  game.state = GameState::PlayLoop;
-  Pilot pilot;
+// The PlayFrame times of one level, and how often it was started to reach
+// them.
+struct Play {
   std::vector<double> times;
+  int starts = 0;
+};
+
+// Plays `level` with the pilot at the keys for FramesPerPlay frames and times
+// every PlayFrame. The pilot may finish a level early (the storm level in
+// under half of them); the level then starts again from a cleared frame, as
+// after the screens between levels, so that every level is timed over as
+// many frames as the others. The ship's explosion ends the play where it
+// happened, and the report says how many frames were played.
+Play PlayTimes(Game& game, int level) {
+  game.level = level;
+  Play play;
+  FrameEnd end = FrameEnd::LevelEnd;
+  std::unique_ptr<Pilot> pilot;
   for (int frame = 0; frame < FramesPerPlay; ++frame) {
+    if (end == FrameEnd::LevelEnd) {
+      ClearDrawBuffer();
+      LevelStart(game);
+      game.state = GameState::PlayLoop;
+      pilot = std::make_unique<Pilot>();
+      ++play.starts;
+    }
     if (frame % 2 == 0) {
       SetDrawBlend(BlendTranslucent);
       game.layers.safeWorldY = game.ship.worldY;
     }
-    pilot.Fly(game);
+    pilot->Fly(game);
     double start = CpuMilliseconds();
-    FrameEnd end = PlayFrame(game);
-    times.push_back(CpuMilliseconds() - start);
-    if (end != FrameEnd::Next) break;
+    end = PlayFrame(game);
+    play.times.push_back(CpuMilliseconds() - start);
+    if (end == FrameEnd::GameOver) break;
   }
-  return times;
+  return play;
 }
 
-void Report(const char* name, std::vector<double> times) {
+void Report(const char* name, Play play) {
+  std::vector<double>& times = play.times;
   if (times.empty()) return;
   std::sort(times.begin(), times.end());
   double sum = 0;
   for (double t : times) sum += t;
-  std::printf("%-34s frames %5zu  median %.3f ms  p99 %.3f ms  worst %.3f ms  mean %.3f ms\n", name,
-              times.size(), times[times.size() / 2], times[times.size() * 99 / 100], times.back(),
-              sum / times.size());
+  std::printf("%-34s frames %5zu of %d, level started %d time%s  median %.3f ms  p99 %.3f ms  worst %.3f ms  "
+              "mean %.3f ms\n",
+              name, times.size(), FramesPerPlay, play.starts, play.starts == 1 ? "" : "s", times[times.size() / 2],
+              times[times.size() * 99 / 100], times.back(), sum / times.size());
 }
 
 double ResidentMegabytes() {
