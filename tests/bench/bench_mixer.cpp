@@ -1,6 +1,7 @@
 // Mixer figures: the cost of mixing 16 channels at 44.1 kHz stereo, the
 // output buffering of the SDL device, and the resident memory after loading
-// every sound of one world (from the generated game folder, when present).
+// every sound of one world and while its songs play (from the generated game
+// folder, when present).
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
@@ -121,13 +122,28 @@ void MeasureWorldMemory() {
                 pass + 1, loaded, (pass + 1) * int(std::size(kWorldSounds)), ResidentKilobytes() / 1024.0,
                 (ResidentKilobytes() - before) / 1024.0);
   }
-  // Songs are decoded when played: the world song cued, the level jingle
-  // and the title song playing is the most a game holds decoded at once.
+  // Songs are decoded as they play: the world song cued, the level jingle
+  // and the title song playing is the most a game plays at once. Starting
+  // the title song is on the way to the first title frame.
   CueClip(clips[19], NullObject);
   PlayClip(clips[15], NullObject);
+  double start = CpuSeconds();
   PlayClip(clips[0], NullObject);
-  std::printf("memory: with the world song cued and two songs playing, resident %.1f MB (sounds %.1f MB)\n",
-              ResidentKilobytes() / 1024.0, (ResidentKilobytes() - before) / 1024.0);
+  const double startMs = 1000 * (CpuSeconds() - start);
+  std::printf("memory: with the world song cued and two songs playing, resident %.1f MB (sounds %.1f MB); "
+              "starting the title song took %.2f ms of CPU\n",
+              ResidentKilobytes() / 1024.0, (ResidentKilobytes() - before) / 1024.0, startMs);
+  // Played on past the end of the longest song: a song decoded whole would
+  // now hold all its samples.
+  const int seconds = 70;
+  std::vector<std::int16_t> out(2 * 1024);
+  start = CpuSeconds();
+  for (long done = 0; done < long(seconds) * kRate; done += 1024) MixAudio(out.data(), 1024, kRate);
+  const double used = CpuSeconds() - start;
+  std::printf("memory: after %d s of those songs mixed, resident %.1f MB (sounds %.1f MB); mixing and decoding "
+              "them took %.2f%% of one core\n",
+              seconds, ResidentKilobytes() / 1024.0, (ResidentKilobytes() - before) / 1024.0,
+              100.0 * used / seconds);
   AudioModuleInit();
 }
 
