@@ -5,11 +5,9 @@
 // counts every thread.
 #include "tests/support/replay.h"
 
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,24 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A flat grey PNG, written a row at a time: a few KB however large it says it is.
-void WriteBomb(const std::string& path, int side) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (!f || setjmp(png_jmpbuf(png))) std::abort();
-  png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(side), png_uint_32(side), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 1);
-  png_write_info(png, info);
-  std::vector<png_byte> row(std::size_t(side), 0x80);
-  for (int y = 0; y < side; ++y) png_write_row(png, row.data());
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
-}
 
 // A game folder with its own copy of the pictures, which `spoil` may change.
 std::string GameCopy(const std::string& name, const std::function<void(const fs::path& gfx)>& spoil) {
@@ -102,7 +82,7 @@ int main() {
   Report("normal pictures:", normal);
 
   const Figures startup = PlayInChild(GameCopy("bench_bombs_startup", [](const fs::path& gfx) {
-    WriteBomb((gfx / "misc" / "startup.png").string(), 8192);
+    WriteFlatPng((gfx / "misc" / "startup.png").string(), 8192, 8192);
   }), frames);
   Report("8192 x 8192 bomb as gfx/misc/startup.png:", startup);
   std::printf("  above a normal start: %.1f MB (target: at most 30 MB)\n",
@@ -111,7 +91,7 @@ int main() {
   int pngs = 0;
   const Figures all = PlayInChild(GameCopy("bench_bombs_all", [&pngs](const fs::path& gfx) {
     const std::string bomb = (gfx / "bomb.tmp").string();
-    WriteBomb(bomb, 4096);
+    WriteFlatPng(bomb, 4096, 4096);
     for (const auto& entry : fs::recursive_directory_iterator(gfx))
       if (entry.path().extension() == ".png") {
         fs::copy_file(bomb, entry.path(), fs::copy_options::overwrite_existing);

@@ -77,3 +77,6 @@ bool OpenHeadlessTestDisplay();
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height);
 // Reads a PNG file as 0xAARRGGBB pixels; false when it cannot.
 bool ReadPng(const std::string& path, std::vector<std::uint32_t>* pixels, int* width, int* height);
+// A PNG of one flat grey, written a row at a time: a few KB of file and one
+// row of memory to make, however large it says it is (decompression bombs).
+bool WriteFlatPng(const std::string& path, int width, int height);

@@ -8,17 +8,16 @@
 #include "platform/images.h"
 #include "platform/runtime.h"
 #include "platform/streams.h"
+#include "tests/support/replay.h"
 #include "tests/unit/audio_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <ogg/ogg.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -39,24 +38,9 @@ std::string Write(const std::string& name, const Bytes& bytes) {
   return path;
 }
 
-// A PNG of one flat grey, written a row at a time so that even a huge one
-// costs one row of memory to make and only a few KB of file.
 std::string FlatPng(const std::string& name, int width, int height) {
   const std::string path = Folder() + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) std::abort();
-  png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 1);
-  png_write_info(png, info);
-  std::vector<png_byte> row(std::size_t(width), 0x80);
-  for (int y = 0; y < height; ++y) png_write_row(png, row.data());
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
+  if (!WriteFlatPng(path, width, height)) std::abort();
   return path;
 }
 
