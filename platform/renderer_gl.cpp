@@ -142,6 +142,7 @@ class OpenGL final : public Renderer {
     if (!window_) return;
     for (auto& entry : textures_) glDeleteTextures(1, &entry.second);
     textures_.clear();
+    bands_.clear();
     TakeReleasedImageSerials(); // nothing of theirs is kept any more
     if (atlas_) glDeleteTextures(1, &atlas_);
     for (Target& t : targets_) {
@@ -183,8 +184,81 @@ class OpenGL final : public Renderer {
     } else {
       texture = TextureOf(img, filtered);
     }
+    const UvBox uv{u0 + nudgeU, nudgeV, u1 + nudgeU, 1 + nudgeV};
+    if (img.serial < GlyphSerialBase && DrawInBands(img, where, uv, p, texture)) return;
     Begin(texture, GL_TRIANGLES);
-    AddQuad(where, UvBox{u0 + nudgeU, nudgeV, u1 + nudgeU, 1 + nudgeV}, p, KindTextured);
+    AddQuad(where, uv, p, KindTextured);
+  }
+
+  // Texels of alpha 0 leave the frame as it was under every blend mode but
+  // the solid one, yet a software driver shades and blends each of their
+  // pixels; terrain and foreground tiles are mostly such texels. An upright
+  // picture is therefore drawn once per band of rows, the scissor keeping
+  // each to the columns that may show. The quad stays whole, so each pixel
+  // drawn gets the very texel and colour it got before, and the bands'
+  // rows split the pixel rows between them, so none is drawn twice.
+  bool DrawInBands(const ImageData& img, const Placement& w, const UvBox& uv, const DrawParams& p, GLuint texture) {
+    if (w.axisUY != 0 || w.axisVX != 0 || ModeOf(p.blend) == 0) return false;
+    const std::vector<Band>& bands = BandsOf(img);
+    if (bands.size() == 1 && bands[0].r0 == 0 && bands[0].r1 == img.height && bands[0].c0 == 0 &&
+        bands[0].c1 == img.width)
+      return false;
+    // The first pixel whose centre lies at or past a texel edge.
+    const auto pixelX = [&](int column) {
+      return int(std::ceil(w.originX + w.axisUX * w.width * column / img.width - 0.5));
+    };
+    const auto pixelY = [&](int row) {
+      return int(std::ceil(w.originY + w.axisVY * w.height * row / img.height - 0.5));
+    };
+    Flush();
+    LeaveShownFrame(true);
+    glEnable(GL_SCISSOR_TEST);
+    for (const Band& b : bands) {
+      const int x0 = std::max(std::min(pixelX(b.c0), pixelX(b.c1)), 0);
+      const int x1 = std::min(std::max(pixelX(b.c0), pixelX(b.c1)), width_);
+      const int y0 = std::max(std::min(pixelY(b.r0), pixelY(b.r1)), 0);
+      const int y1 = std::min(std::max(pixelY(b.r0), pixelY(b.r1)), height_);
+      if (x0 >= x1 || y0 >= y1) continue;
+      glScissor(x0, y0, x1 - x0, y1 - y0);
+      Batch(texture, GL_TRIANGLES);
+      AddQuad(w, uv, p, KindTextured);
+      Flush();
+    }
+    glDisable(GL_SCISSOR_TEST);
+    return true;
+  }
+
+  // Rows [r0, r1) of a picture and the columns [c0, c1) outside which every
+  // texel within a row of them has alpha 0. They reach one texel further
+  // than what shows, for filtering, the nudge and rounding.
+  struct Band {
+    int r0, r1, c0, c1;
+  };
+  static constexpr int BandRows = 32;
+
+  const std::vector<Band>& BandsOf(const ImageData& img) {
+    auto found = bands_.find(img.serial);
+    if (found != bands_.end()) return found->second;
+    std::vector<Band> bands;
+    if (img.visibleFrom.size() != size_t(img.height) || img.visibleTo.size() != size_t(img.height))
+      bands.push_back(Band{0, img.height, 0, img.width});
+    else
+      for (int r0 = 0; r0 < img.height; r0 += BandRows) {
+        const int r1 = std::min(r0 + BandRows, img.height);
+        int c0 = img.width, c1 = 0;
+        for (int y = std::max(r0 - 1, 0); y < std::min(r1 + 1, img.height); ++y)
+          if (img.visibleFrom[size_t(y)] < img.visibleTo[size_t(y)]) {
+            c0 = std::min(c0, int(img.visibleFrom[size_t(y)]));
+            c1 = std::max(c1, int(img.visibleTo[size_t(y)]));
+          }
+        if (c0 >= c1) continue;
+        c0 = std::max(c0 - 1, 0);
+        c1 = std::min(c1 + 1, img.width);
+        Band* last = bands.empty() ? nullptr : &bands.back();
+        if (last && last->r1 == r0 && last->c0 == c0 && last->c1 == c1) last->r1 = r1;
+        else bands.push_back(Band{r0, r1, c0, c1});
+      }
+    return bands_[img.serial] = std::move(bands);
   }
 
   void FillBox(const Placement& where, bool ellipse, const DrawParams& p) override {
@@ -394,13 +468,15 @@ class OpenGL final : public Renderer {
   // Textures of released pictures go before new ones are made, so a game
   // that reloads its pictures for every world does not pile them up.
   void DropReleasedTextures() {
-    for (std::uint32_t serial : TakeReleasedImageSerials())
+    for (std::uint32_t serial : TakeReleasedImageSerials()) {
+      bands_.erase(serial);
       for (std::uint64_t filtered = 0; filtered < 2; ++filtered) {
         auto found = textures_.find((std::uint64_t(serial) << 1) | filtered);
         if (found == textures_.end()) continue;
         glDeleteTextures(1, &found->second);
         textures_.erase(found);
       }
+    }
   }
 
   GLuint TextureOf(const ImageData& img, bool filtered) {
@@ -580,6 +656,7 @@ class OpenGL final : public Renderer {
   GLuint shapeProgram_ = 0, pictureProgram_ = 0, usedProgram_ = 0;
   GLuint vertexBuffer_ = 0, indexBuffer_ = 0, atlas_ = 0;
   std::unordered_map<std::uint64_t, GLuint> textures_;
+  std::unordered_map<std::uint32_t, std::vector<Band>> bands_;
   std::vector<Vertex> batch_;
   GLenum batchPrimitive_ = GL_TRIANGLES;
   GLuint batchTexture_ = 0;

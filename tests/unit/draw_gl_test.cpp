@@ -8,6 +8,7 @@
 #include "platform/images.h"
 #include "platform/runtime.h"
 #include "tests/support/draw_scenes.h"
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -179,6 +180,53 @@ const DrawScene EdgeScenes[] = {
 
 INSTANTIATE_TEST_SUITE_P(Corners, GlEdges, testing::ValuesIn(EdgeScenes),
                          [](const testing::TestParamInfo<DrawScene>& info) { return std::string(info.param.name); });
+
+//---- pictures with empty space -------------------------------------------------
+
+// Tiles that are mostly see-through (terrain, foreground) are drawn band by
+// band around their empty texels. A hill with an empty gap of rows, holes
+// and a lone spike, drawn upright at fractional places and scales, mirrored
+// both ways, translucent, tinted and additive, over a coloured ground.
+void PicturesWithEmptySpace() {
+  constexpr int W = 150, H = 190;
+  std::vector<std::uint32_t> px(size_t(W) * H, 0xFF000000u); // black: the mask colour
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const bool hill = y > 120 - 50 * std::sin(x * 0.05) && !(y > 140 && y < 150 && x % 40 < 12);
+      const bool cloud = y >= 10 && y < 40 && x >= 60 && x < 110;
+      const bool spike = x == 20 && y >= 45 && y < 47;
+      if (hill || cloud || spike) px[size_t(y) * W + x] = 0xFF000000u | std::uint32_t(x * 0x0103 + y * 0x010500 + 0x202020);
+    }
+  SetAutoCenterImages(0);
+  const TImage pic = ImageFromPixels(W, H, px.data(), ImageFlagMasked);
+  SetDrawBlend(BlendSolid);
+  SetDrawColor(40, 70, 110);
+  RenderRect(0, 0, 640, 420);
+  SetDrawColor(255, 255, 255);
+  SetDrawBlend(BlendTranslucent);
+  RenderImage(pic, 3, 2, 0);
+  SetDrawScale(0.5, 2);
+  RenderImage(pic, 160.4, 5.7, 0);
+  SetDrawScale(-1, 1);
+  RenderImage(pic, 470.25, 3, 0);
+  SetDrawScale(0.7, -1.3);
+  SetDrawColor(255, 180, 90);
+  SetDrawAlpha(0.6);
+  RenderImage(pic, 480.25, 410.75, 0);
+  SetDrawScale(1, 1);
+  SetDrawBlend(BlendAdditive);
+  SetDrawAlpha(0.8);
+  RenderImage(pic, 10.25, 220.75, 0);
+  SetDrawBlend(BlendAlphaTest);
+  SetDrawAlpha(1);
+  RenderImage(pic, 170, 215, 0);
+  SetDrawColor(255, 255, 255);
+  SetDrawBlend(BlendTranslucent);
+}
+
+TEST(GlPictures, WithEmptySpaceMatchTheSoftwareRenderer) {
+  ExpectLikeTheSoftwareRenderer({"pictures_with_empty_space", PicturesWithEmptySpace, 0, 0, 640, 420}, 0);
+}
 
 //---- flips --------------------------------------------------------------------
 
