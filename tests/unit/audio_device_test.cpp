@@ -1,6 +1,8 @@
 // The SDL sound device with SDL's dummy driver: the mixer then runs in SDL's
 // callback thread beside the game thread. Skipped where no device opens.
 #include "platform/audio.h"
+#include "platform/audio_decode.h"
+#include "platform/audio_songs.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
 #include "tests/unit/audio_fixtures.h"
@@ -10,7 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 using namespace audio_fixtures;
@@ -93,10 +97,9 @@ TEST_F(AudioDeviceTest, ChurnWhileTheCallbackMixes) {
   }));
 }
 
-// SDL's disk driver writes what the callback mixed into a file: the tone
-// must arrive there sample for sample.
-TEST(AudioDiskDevice, MixedSamplesReachTheDevice) {
-  const std::string file = TempFolder() + "/disk_output.raw";
+// Opens SDL's disk driver, which writes what the callback mixed into
+// `file`. Gives its rate, or 0 (back on the headless backend) when it fails.
+int OpenDiskDevice(const std::string& file) {
   std::remove(file.c_str());
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -105,10 +108,23 @@ TEST(AudioDiskDevice, MixedSamplesReachTheDevice) {
   CreateAudioChannel();
   const int rate = AudioOutputRate();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  if (rate == 0) {
-    UseHeadlessBackend();
-    GTEST_SKIP() << "SDL's disk driver did not open";
-  }
+  if (rate == 0) UseHeadlessBackend();
+  return rate;
+}
+
+std::vector<std::int16_t> ReadSamples(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// The tone must arrive in the file sample for sample.
+TEST(AudioDiskDevice, MixedSamplesReachTheDevice) {
+  const std::string file = TempFolder() + "/disk_output.raw";
+  const int rate = OpenDiskDevice(file);
+  if (rate == 0) GTEST_SKIP() << "SDL's disk driver did not open";
   std::vector<std::int16_t> tone;
   for (int i = 0; i < 64; ++i) tone.insert(tone.end(), {1111, -2222});
   TAudioChannel channel = PlayClip(AudioClipFromFile(WriteFile("disk.wav", Wav16(tone, 2, rate)), 1), NullObject);
@@ -126,6 +142,35 @@ TEST(AudioDiskDevice, MixedSamplesReachTheDevice) {
     else EXPECT_TRUE(samples[i] == 0 && samples[i + 1] == 0) << "frame " << i / 2;
   }
   EXPECT_GT(toneFrames, 1000u);
+}
+
+// The callback decodes a song as it plays it, lap after lap of a loop: what
+// reaches the device is the whole decoded song, over and over, with nothing
+// lost or doubled where the ring wraps or a lap begins again.
+TEST(AudioDiskDevice, SongReachesTheDeviceAsDecoded) {
+  const std::string file = TempFolder() + "/disk_song.raw";
+  const int rate = OpenDiskDevice(file);
+  if (rate == 0) GTEST_SKIP() << "SDL's disk driver did not open";
+  Bytes song = OggSine(int(kSongRingFrames) * 3 / 2, rate, 2);
+  PcmSound decoded;
+  ASSERT_TRUE(DecodeOggVorbis(song.data(), song.size(), decoded));
+  TAudioChannel channel = PlayClip(AudioClipFromFile(WriteFile("disk_song.ogg", song), 1), NullObject);
+  // Long enough for three laps and then some.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000 * 7 * decoded.frames / 2 / rate + 200));
+  StopPlayback(channel);
+  AudioModuleInit(); // closes the device, so the file is complete
+  UseHeadlessBackend();
+  const std::vector<std::int16_t> samples = ReadSamples(file);
+  std::size_t start = 0; // the song begins with the first frame that is not silent
+  while (start + 1 < samples.size() && samples[start] == 0 && samples[start + 1] == 0) start += 2;
+  std::size_t first = 0;
+  while (decoded.samples[first] == 0 && decoded.samples[first + 1] == 0) first += 2;
+  ASSERT_GE(start, first);
+  start -= first;
+  const std::size_t lap = decoded.samples.size();
+  ASSERT_GE(samples.size() - start, 3 * lap) << "fewer than three laps were written";
+  for (std::size_t i = 0; i < 3 * lap; ++i)
+    ASSERT_EQ(samples[start + i], decoded.samples[i % lap]) << "lap " << i / lap << ", sample " << i % lap;
 }
 
 } // namespace
