@@ -181,7 +181,7 @@ bool ClipLongLine(double& x1, double& y1, double& x2, double& y2) {
 }
 
 void Present(bool vsync) {
-  display.renderer->Present(vsync);
+  if (CanDraw()) display.renderer->Present(vsync);
 }
 
 void PacedFlip() {
@@ -214,6 +214,10 @@ void SelectRenderer(TRenderer renderer, int defaultFlags) {
 
 ObjectHandle OpenDisplay(int width, int height, int, int, int) {
   CloseDisplay();
+  // A display that fails to open still paces the game's flips: the game
+  // goes on as if it had opened, and must not spin a core doing so.
+  display.vsync = false;
+  display.schedule = FlipSchedule{Now() + std::uint32_t(StepLength(0)), 1};
   if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return NullObject;
   display.width = width;
   display.height = height;
@@ -245,13 +249,12 @@ void CloseDisplay() {
   display.open = false;
   display.renderer = nullptr;
   display.window = nullptr;
+  display.vsync = false;
 }
 
 void FlipBuffers(int sync) {
-  if (CanDraw()) {
-    if (sync < 0) PacedFlip();
-    else Present(sync > 0);
-  }
+  if (sync < 0) PacedFlip();
+  else Present(sync > 0);
   CurrentBackend().events->FrameShown();
 }
 

@@ -98,6 +98,16 @@ TEST_F(DisplayTest, PacedFlipsKeepSixtyStepsASecond) {
   for (std::uint32_t s : steps) EXPECT_TRUE(s == 16 || s == 17) << s;
 }
 
+// Where the display cannot be opened the game goes on as if it had been:
+// its flips must still take their sixtieth of a second, not spin a core.
+TEST_F(DisplayTest, FlipsArePacedEvenWithoutADisplay) {
+  ASSERT_EQ(OpenDisplay(8000, 8000, 32, 60, 0), NullObject);
+  const std::uint32_t start = HeadlessClockNow();
+  for (int i = 0; i < 60; ++i) FlipBuffers(-1);
+  EXPECT_GE(HeadlessClockNow() - start, 990u);
+  EXPECT_LE(HeadlessClockNow() - start, 1010u);
+}
+
 TEST_F(DisplayTest, ALateFlipShowsAtOnceAndRestartsTheSchedule) {
   FlipBuffers(-1);
   HeadlessSetClock(HeadlessClockNow() + 100); // a slow frame
