@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <ctime>
 
 //------------------------------------------------------------------------------
@@ -46,9 +47,17 @@ struct SdlClockImpl : BackendClock {
                              static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms); // wraps like the 32-bit original
   }
+  // Until the millisecond clock has moved on by `ms`: counted from the
+  // start of the current millisecond, as the clock counts, so that paced
+  // frames land on its steps rather than up to a millisecond after them.
   void SleepMilliseconds(std::uint32_t ms) override {
-    timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&wait, &wait) != 0) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    constexpr std::uint64_t NsPerMs = 1000000u, NsPerSecond = 1000000000u;
+    const std::uint64_t nowNs = static_cast<std::uint64_t>(now.tv_sec) * NsPerSecond + static_cast<std::uint64_t>(now.tv_nsec);
+    const std::uint64_t untilNs = nowNs / NsPerMs * NsPerMs + static_cast<std::uint64_t>(ms) * NsPerMs;
+    const timespec until{static_cast<time_t>(untilNs / NsPerSecond), static_cast<long>(untilNs % NsPerSecond)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
   }
 };

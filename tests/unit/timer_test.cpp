@@ -87,4 +87,16 @@ TEST_F(TimerTest, ModuleInitDropsTickers) {
   EXPECT_EQ(WaitForTick(ticker), 0);
 }
 
+// The real clock's sleep counts milliseconds as the clock does, from the
+// start of the current one: however far into a millisecond it starts, it
+// ends once the clock reads `ms` more, never before.
+TEST(SdlClock, SleepEndsWhenTheClockHasMovedOnByItsLength) {
+  BackendClock* clock = SdlClock();
+  for (int i = 0; i < 20; ++i) {
+    const std::uint32_t before = clock->Milliseconds();
+    clock->SleepMilliseconds(2);
+    EXPECT_GE(clock->Milliseconds() - before, 2u);
+  }
+}
+
 } // namespace
