@@ -158,33 +158,16 @@ void Mixer::Finish(Voice& voice) {
   voice.ended.store(voice.generation, std::memory_order_release);
 }
 
-namespace {
-// The part of a sound that can be played now.
-struct Playable {
-  std::int64_t frames; // ready frames
-  bool complete;       // no more will come: the sound ends (or wraps) there
-};
-
-Playable PlayableNow(const MixerSound& s) {
-  if (!s.progress) return {s.frames, true};
-  // complete before ready: once complete is seen, ready is final.
-  bool complete = s.progress->complete.load(std::memory_order_acquire);
-  std::int64_t ready = std::min(s.progress->ready.load(std::memory_order_acquire), s.frames);
-  return {ready, complete};
-}
-} // namespace
-
 void Mixer::MixVoice(Voice& voice, std::int32_t* sums, int frames, std::uint64_t step) {
   const MixerSound& s = voice.sound;
-  const Playable playable = PlayableNow(s);
-  const std::uint64_t length = std::uint64_t(playable.frames) << kFractionBits;
+  const std::uint64_t length = std::uint64_t(s.frames) << kFractionBits;
   for (int f = 0; f < frames; ++f) {
     if (voice.position >= length) {
-      if (!playable.complete || !s.loop || length == 0) break; // waits for the decoder, or ends
+      if (!s.loop || length == 0) break;
       voice.position %= length;
     }
     std::int64_t at = std::int64_t(voice.position >> kFractionBits);
-    std::int64_t next = at + 1 < playable.frames ? at + 1 : (s.loop && playable.complete ? 0 : at);
+    std::int64_t next = at + 1 < s.frames ? at + 1 : (s.loop ? 0 : at);
     if (s.channels == 1) {
       std::int32_t v = Lerp(s.samples[at], s.samples[next], voice.position);
       sums[2 * f] += v;
@@ -195,7 +178,7 @@ void Mixer::MixVoice(Voice& voice, std::int32_t* sums, int frames, std::uint64_t
     }
     voice.position += step;
   }
-  if (!playable.complete || voice.position < length) return;
+  if (voice.position < length) return;
   if (s.loop && length > 0)
     voice.position %= length;
   else
@@ -205,12 +188,8 @@ void Mixer::MixVoice(Voice& voice, std::int32_t* sums, int frames, std::uint64_t
 void Mixer::AdvanceVoice(Voice& voice, std::int64_t frames, std::uint64_t step) {
   // 128 bits: a long silent stretch (hours of virtual time) must not overflow.
   using Wide = unsigned __int128;
-  // Without a device nobody hears the sound: time runs on over what a
-  // decoder has not reached yet, as far as the sound's known length.
   const Wide target = Wide(voice.position) + Wide(step) * Wide(std::uint64_t(frames));
-  const Playable playable = PlayableNow(voice.sound);
-  const std::int64_t frameCount = playable.complete ? playable.frames : voice.sound.frames;
-  const Wide length = Wide(std::uint64_t(frameCount)) << kFractionBits;
+  const Wide length = Wide(std::uint64_t(voice.sound.frames)) << kFractionBits;
   if (target < length) {
     voice.position = std::uint64_t(target);
   } else if (voice.sound.loop && length > 0) {

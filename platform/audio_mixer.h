@@ -10,21 +10,13 @@
 //
 // Voices read samples by raw pointer; the producer must keep a sound's samples
 // alive until CommandsApplied() has passed the command that replaced or
-// stopped it. A sound still being decoded plays as far as it is ready; a
-// voice that catches up with its decoder waits for it, silently. Songs are
-// decoded by the mixing side itself as it reaches them (MixerSource).
+// stopped it. Songs are decoded by the mixing side itself as it reaches them
+// (MixerSource).
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-// How much of a sound that is still being decoded may be played. Written by
-// the decoder (ready first, then complete), read by the mixer.
-struct MixerProgress {
-  std::atomic<std::int64_t> ready{0}; // frames decoded so far
-  std::atomic<bool> complete{false};  // ready is the sound's final length
-};
 
 // A song that the mixing side decodes itself, only as far as it plays, into a
 // ring of samples: a long song costs no more memory than the ring, and what is
@@ -49,8 +41,7 @@ protected:
 
 struct MixerSound {
   const std::int16_t* samples = nullptr; // interleaved
-  std::int64_t frames = 0;               // frames, or room for them while decoding
-  const MixerProgress* progress = nullptr; // null: all `frames` are ready
+  std::int64_t frames = 0;               // frames
   // Set for a song decoded as it plays: `samples` is then its ring of
   // `ringFrames` frames (a power of two) and `frames` its probed length.
   MixerSource* source = nullptr;

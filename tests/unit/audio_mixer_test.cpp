@@ -212,36 +212,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, SongStreamTest, testing::ValuesIn(kStreamCases),
                            return name;
                          });
 
-// A voice that catches up with its decoder waits there, silently, and goes
-// on from the same frame once more samples are ready.
-TEST(MixerProgressTest, VoiceWaitsForItsDecoder) {
-  Mixer mixer;
-  std::vector<std::int16_t> samples(300);
-  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::int16_t(i + 1);
-  MixerProgress progress;
-  progress.ready = 100;
-  MixerCommand play;
-  play.op = MixerOp::Play;
-  play.voice = mixer.AcquireVoice();
-  play.generation = 1;
-  play.sound.samples = samples.data();
-  play.sound.frames = 300;
-  play.sound.progress = &progress;
-  mixer.Send(play);
-  std::vector<std::int16_t> out(2 * 150);
-  mixer.Render(out.data(), 150, 44100);
-  EXPECT_EQ(out[2 * 99], 100);
-  EXPECT_EQ(out[2 * 100], 0);
-  EXPECT_FALSE(mixer.VoiceEnded(play.voice, 1));
-  // The decoder finishes short of the room it was given: 250 frames.
-  progress.ready = 250;
-  progress.complete = true;
-  mixer.Render(out.data(), 150, 44100);
-  EXPECT_EQ(out[0], 101);
-  EXPECT_EQ(out[2 * 149], 250);
-  EXPECT_TRUE(mixer.VoiceEnded(play.voice, 1));
-}
-
 TEST(MixerQueue, ProducerAppliesTheBacklogWhenNoConsumerRuns) {
   Mixer mixer;
   const std::int16_t samples[] = {7, 7, 7, 7};
