@@ -184,6 +184,8 @@ void Present(bool vsync) {
   if (CanDraw()) display.renderer->Present(vsync);
 }
 
+void StartFlipSchedule() { display.schedule = FlipSchedule{Now() + std::uint32_t(StepLength(0)), 1}; }
+
 void PacedFlip() {
   if (display.vsync) return Present(true);
   FlipSchedule& s = display.schedule;
@@ -217,7 +219,7 @@ ObjectHandle OpenDisplay(int width, int height, int, int, int) {
   // A display that fails to open still paces the game's flips: the game
   // goes on as if it had opened, and must not spin a core doing so.
   display.vsync = false;
-  display.schedule = FlipSchedule{Now() + std::uint32_t(StepLength(0)), 1};
+  StartFlipSchedule();
   if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return NullObject;
   display.width = width;
   display.height = height;
@@ -227,7 +229,7 @@ ObjectHandle OpenDisplay(int width, int height, int, int, int) {
   display.renderer->Clear(display.clearColour);
   display.vsync = MeasureVsync();
   display.renderer->Clear(display.clearColour);
-  display.schedule = FlipSchedule{Now() + std::uint32_t(StepLength(0)), 1};
+  StartFlipSchedule(); // anew: measuring vertical sync took time
   CurrentBackend().events->DropPendingKeys();
   InputClearAll();
   InputSetCounting(true);

@@ -312,7 +312,7 @@ class Software final : public Renderer {
   }
 
   void Plot(int x, int y, const DrawParams& p) override {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    if (!frame_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
     DrawOnBack();
     PutFill(BlendIndex(p.blend), Row(y)[x], MakeFillColour(MakeShade(p)));
   }
@@ -320,6 +320,7 @@ class Software final : public Renderer {
   // A line's pixels are gathered as runs along its rows and filled in one
   // go. A line never visits a pixel twice, so the order does not matter.
   void DrawLine(int x0, int y0, int x1, int y1, bool includeEnd, const DrawParams& p) override {
+    if (!frame_) return;
     DrawOnBack();
     runs_.clear();
     const int width = width_, height = height_;

@@ -151,7 +151,6 @@ class SdlWindowImpl final : public BackendWindow {
     // Without this SDL itself would show the framebuffer through an
     // accelerated renderer, which is what we are avoiding.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    frame_.assign(size_t(width_) * size_t(height_), 0xFF000000u);
     return TakeSurface(nullptr);
   }
 

@@ -1,8 +1,8 @@
 // Writes the fuzz targets' first inputs: tiny valid PNG, JPEG, WAV and Ogg
 // Vorbis files, one folder each under the folder given as the argument.
 #include "tests/unit/audio_fixtures.h"
+#include "tests/unit/picture_fixtures.h"
 
-#include <jpeglib.h>
 #include <png.h>
 #include <sys/stat.h>
 
@@ -36,35 +36,6 @@ Bytes Png(int w, int h, png_uint_32 format) {
   return bytes;
 }
 
-Bytes Jpeg(int w, int h, int components, bool progressive) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr err;
-  info.err = jpeg_std_error(&err);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = JDIMENSION(w);
-  info.image_height = JDIMENSION(h);
-  info.input_components = components;
-  info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 50, TRUE);
-  if (progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(std::size_t(w) * std::size_t(components));
-  for (int y = 0; y < h; ++y) {
-    for (std::size_t i = 0; i < row.size(); ++i) row[i] = JSAMPLE(i * 5 + std::size_t(y) * 11);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -73,8 +44,8 @@ int main(int argc, char** argv) {
   for (const char* kind : {"png", "jpeg", "wav", "ogg"}) mkdir((root + "/" + kind).c_str(), 0755);
   Save(root + "/png/rgba.png", Png(5, 3, PNG_FORMAT_RGBA));
   Save(root + "/png/grey.png", Png(9, 4, PNG_FORMAT_GRAY));
-  Save(root + "/jpeg/colour.jpg", Jpeg(16, 8, 3, false));
-  Save(root + "/jpeg/grey_progressive.jpg", Jpeg(12, 20, 1, true));
+  Save(root + "/jpeg/colour.jpg", picture_fixtures::Jpeg(16, 8, 3, false, true));
+  Save(root + "/jpeg/grey_progressive.jpg", picture_fixtures::Jpeg(12, 20, 1, true, true));
   Save(root + "/wav/stereo16.wav", audio_fixtures::Wav16({1, -2, 300, -400, 5000, -6000}, 2, 22050));
   audio_fixtures::WavLayout eightBit;
   eightBit.bits = 8;

@@ -7,6 +7,8 @@
 #include "platform/raster.h"
 #include "platform/runtime.h"
 
+#include "tests/support/replay.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,12 +58,7 @@ void DrawNearGlyphsOneByOne(const std::string& text, const Placing& p) {
 
 class LongTextDrawing : public testing::TestWithParam<Placing> {
  protected:
-  void SetUp() override {
-    UseHeadlessBackend();
-    ModuleInit();
-    SelectRenderer(GetDirect3D7Renderer(), 2);
-    ASSERT_NE(OpenDisplay(W, H, 32, 60, 0), NullObject);
-  }
+  void SetUp() override { ASSERT_TRUE(OpenHeadlessTestDisplay()); }
   void TearDown() override { CloseDisplay(); }
 };
 

@@ -10,9 +10,9 @@
 #include "platform/streams.h"
 #include "tests/support/replay.h"
 #include "tests/unit/audio_fixtures.h"
+#include "tests/unit/picture_fixtures.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <ogg/ogg.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,32 +44,9 @@ std::string FlatPng(const std::string& name, int width, int height) {
   return path;
 }
 
-// A grey JPEG written by libjpeg, progressive if asked.
+// A flat grey JPEG, progressive if asked.
 Bytes GreyJpeg(int width, int height, bool progressive) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr err;
-  info.err = jpeg_std_error(&err);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = JDIMENSION(width);
-  info.image_height = JDIMENSION(height);
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  if (progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(std::size_t(width), 0x80);
-  for (int y = 0; y < height; ++y) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
+  return picture_fixtures::Jpeg(width, height, 1, progressive, false);
 }
 
 // The same JPEG with the size in its frame header changed: a tiny file that
