@@ -1,7 +1,9 @@
 // Speed of the main road, headless with the software renderer: the CPU time
-// of one PlayFrame over 3000 piloted frames of level 0 and of the weather
-// levels 7 (rain and fog), 2 (storm) and 5 (snow and fog), and the time of
-// each world's WorldLoad.
+// of one PlayFrame (the whole process, every thread) over 3000 piloted frames
+// of level 0 and of the weather levels 7 (rain and fog), 2 (storm) and 5
+// (snow and fog), against a target of 4 ms for the worst frame; the wall time
+// of each world's WorldLoad (target: under 300 ms); and the resident memory
+// of the whole game over repeated world loads (target: under 150 MB).
 //
 // WorldLoad runs as in a game: the headless backend, so no sound device, and
 // songs are decoded only as the mixer clock plays them (with a device, on a
@@ -13,6 +15,7 @@
 #include "platform/headless.h"
 #include "platform/images.h"
 #include "platform/runtime.h"
+#include "tests/bench/target.h"
 #include "tests/support/pilot.h"
 #include "tests/support/replay.h"
 
@@ -30,7 +33,7 @@ constexpr int FramesPerPlay = 3000;
 
 double CpuMilliseconds() {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
@@ -102,9 +105,10 @@ void Report(const char* name, Play play) {
   double sum = 0;
   for (double t : times) sum += t;
   std::printf("%-34s frames %5zu of %d, level started %d time%s  median %.3f ms  p99 %.3f ms  worst %.3f ms  "
-              "mean %.3f ms\n",
+              "mean %.3f ms  %s\n",
               name, times.size(), FramesPerPlay, play.starts, play.starts == 1 ? "" : "s", times[times.size() / 2],
-              times[times.size() * 99 / 100], times.back(), sum / times.size());
+              times[times.size() * 99 / 100], times.back(), sum / times.size(),
+              TargetVerdict("worst frame under 4 ms", times.back() < 4).c_str());
 }
 
 double ResidentMegabytes() {
@@ -125,8 +129,9 @@ void ReportMemoryOverManyLoads(Game& game) {
     LoadTitleAssets(game);
     LoadWorld(game, load % 3 + 1);
   }
-  std::printf("Resident memory over 12 more world loads: %.1f MB -> %.1f MB\n", before,
-              ResidentMegabytes());
+  const double after = ResidentMegabytes();
+  std::printf("Resident memory over 12 more world loads: %.1f MB -> %.1f MB  %s\n", before, after,
+              TargetVerdict("under 150 MB with a world loaded", before > 0 && std::max(before, after) < 150).c_str());
 }
 
 } // namespace
@@ -145,9 +150,11 @@ int main() {
   game->soundEnabled = 1;
 
   for (int round = 1; round <= 2; ++round)
-    for (int world = 1; world <= 3; ++world)
-      std::printf("WorldLoad of world %d, round %d       wall %.1f ms\n", world, round,
-                  LoadWorld(*game, world));
+    for (int world = 1; world <= 3; ++world) {
+      const double ms = LoadWorld(*game, world);
+      std::printf("WorldLoad of world %d, round %d       wall %.1f ms  %s\n", world, round, ms,
+                  TargetVerdict("under 300 ms", ms < 300).c_str());
+    }
   double start = WallMilliseconds();
   LoadManifestPictures(game->assets);
   double pictures = WallMilliseconds() - start;

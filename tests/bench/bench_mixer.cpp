@@ -1,10 +1,12 @@
-// Mixer figures: the cost of mixing 16 channels at 44.1 kHz stereo, the
-// output buffering of the SDL device, and the resident memory after loading
-// every sound of one world and while its songs play (from the generated game
-// folder, when present).
+// Mixer figures: the cost of mixing 16 channels at 44.1 kHz stereo (CPU of
+// the whole process, against a target of 2% of one core), the output
+// buffering of the SDL device (target: at most 25 ms), and the resident
+// memory after loading every sound of one world and while its songs play
+// (from the generated game folder, when present).
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
+#include "tests/bench/target.h"
 #include "tests/unit/audio_fixtures.h"
 
 #include <chrono>
@@ -69,8 +71,9 @@ void MeasureMixCost() {
     checksum += out[7];
   }
   double used = CpuSeconds() - start;
-  std::printf("mixer: 16 channels, %d s of 44100 Hz stereo in %.3f s of CPU: %.3f%% of one core (checksum %ld)\n",
-              seconds, used, 100.0 * used / seconds, checksum);
+  const double percent = 100.0 * used / seconds;
+  std::printf("mixer: 16 channels, %d s of 44100 Hz stereo in %.3f s of CPU: %.3f%% of one core (checksum %ld)  %s\n",
+              seconds, used, percent, checksum, TargetVerdict("under 2% of one core", percent < 2).c_str());
   AudioModuleInit();
 }
 
@@ -84,10 +87,12 @@ void MeasureLatency() {
   int rate = AudioOutputRate();
   int frames = AudioOutputBufferFrames();
   if (rate == 0 || frames == 0) {
-    std::printf("latency: no sound device could be opened (driver %s)\n", std::getenv("SDL_AUDIODRIVER"));
+    std::printf("latency: no sound device could be opened (driver %s)  %s\n", std::getenv("SDL_AUDIODRIVER"),
+                TargetVerdict("at most 25 ms of buffering", false).c_str());
   } else {
-    std::printf("latency: device buffer %d frames at %d Hz = %.1f ms (driver %s)\n", frames, rate,
-                1000.0 * frames / rate, std::getenv("SDL_AUDIODRIVER"));
+    const double ms = 1000.0 * frames / rate;
+    std::printf("latency: device buffer %d frames at %d Hz = %.1f ms (driver %s)  %s\n", frames, rate, ms,
+                std::getenv("SDL_AUDIODRIVER"), TargetVerdict("at most 25 ms of buffering", ms <= 25).c_str());
   }
   AudioModuleInit();
   UseHeadlessBackend();

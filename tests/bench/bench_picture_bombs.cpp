@@ -3,6 +3,7 @@
 // (title, into the first level, a little flight) in a child process of its
 // own, on a copy of the game folder; the figure is the child's VmHWM, which
 // counts every thread.
+#include "tests/bench/target.h"
 #include "tests/support/replay.h"
 
 #include <sys/wait.h>
@@ -85,8 +86,9 @@ int main() {
     WriteFlatPng((gfx / "misc" / "startup.png").string(), 8192, 8192);
   }), frames);
   Report("8192 x 8192 bomb as gfx/misc/startup.png:", startup);
-  std::printf("  above a normal start: %.1f MB (target: at most 30 MB)\n",
-              (startup.peakKb - normal.peakKb) / 1024.0);
+  const double above = (startup.peakKb - normal.peakKb) / 1024.0;
+  std::printf("  startup.png bomb, peak above a normal start: %.1f MB  %s\n", above,
+              TargetVerdict("at most 30 MB", normal.peakKb > 0 && startup.peakKb > 0 && above <= 30).c_str());
 
   int pngs = 0;
   const Figures all = PlayInChild(GameCopy("bench_bombs_all", [&pngs](const fs::path& gfx) {
@@ -102,6 +104,8 @@ int main() {
   char what[64];
   std::snprintf(what, sizeof what, "4096 x 4096 bombs in all %d PNGs:", pngs);
   Report(what, all);
-  std::printf("  whole game: %.1f MB (target: at most 800 MB, and it plays)\n", all.peakKb / 1024.0);
+  std::printf("  bombs in every PNG, peak of the whole game: %.1f MB  %s\n", all.peakKb / 1024.0,
+              TargetVerdict("at most 800 MB, and it plays", all.peakKb > 0 && all.peakKb <= 800 * 1024 && all.plays)
+                  .c_str());
   return 0;
 }

@@ -23,6 +23,12 @@
 # reference line. Sound goes to SDL's dummy driver (no sound card here): the
 # mixer runs, nothing is played.
 #
+# Below a run's row, each of its figures that has a target (TARGETS) is
+# judged, one line each, in the form every benchmark prints:
+#   <figure>  [target <condition>: met]   or   ... missed]
+# A run that failed, or whose program ended before the flight was over, has
+# its targets missed. The script exits 1 when a run failed, else 0.
+#
 #   bash tests/bench/bench_play.sh [game folder] [output folder]
 #
 # The game folder defaults to build/bench/game, the output folder to
@@ -44,6 +50,25 @@ PLAY_SECONDS=${BENCH_PLAY_SECONDS:-20}
 LOAD_SECONDS=4 # from Enter to a flight under way: the loading screen and the level's assets
 START_TIMEOUT=60
 TICK=$(getconf CLK_TCK)
+
+# The targets: "<runs> <figure> <at_most|at_least> <limit> <condition>". The
+# figures are those of the row: launch (ms), title and play (CPU of the whole
+# process, all threads, % of one core), rss (peak MB), fps and p99 (ms).
+TARGETS=(
+  "1 launch at_most 300 at most 300 ms"
+  "1 title at_most 5 at most 5 % of one core"
+  "1 play at_most 10 at most 10 % of one core"
+  "1 fps at_least 59.5 60 frames a second (59.5 or more)"
+  "1 p99 at_most 18 at most 18 ms"
+  "1,3,5 rss at_most 100 at most 100 MB"
+  "3,5 launch at_most 300 at most 300 ms"
+  "3,5 play at_most 20 at most 20 % of one core"
+  "2 play at_most 150 at most 150 % of one core"
+)
+declare -A FIGURE_NAMES FIGURES
+FIGURE_NAMES=([launch]="launch ms" [title]="CPU% on the title" [play]="CPU% in play" [rss]="peak RSS MB"
+  [fps]="frames a second" [p99]="p99 frame interval ms")
+FAILED_RUNS=()
 
 source "$ROOT/tests/e2e/lib/screen.sh" # shot, alive, find_window, focus_window, hold
 
@@ -208,7 +233,8 @@ run() {
   RUN_OUT="$OUT/$label"
   rm -rf "$RUN_OUT" && mkdir -p "$RUN_OUT"
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/cf-bench-play.XXXXXX") && WORK_DIRS+=("$WORK") && mkdir -p "$WORK/game"
-  local row="- - - - - - -" launch cpu_title x_title rss figures wid
+  local row="- - - - - - -" launch cpu_title x_title rss figures wid fps p99 longest frames ok=0
+  FIGURES=()
   if start_x "$screen" && { [ "$wm" = none ] || start_openbox; } && start_program "$prog" "$@" &&
     wait_for_title; then
     launch=$(launch_ms "$RUN_OUT/frames.log")
@@ -239,7 +265,14 @@ run() {
       echo "play: frames $frames fps $fps p99_interval_ms $p99 longest_interval_ms $longest"
       echo "environment: SDL_AUDIODRIVER=dummy $*"
     } >"$RUN_OUT/figures.txt"
-    alive "$PID" || note "the program ended during the run (see $RUN_OUT/stderr.txt)"
+    FIGURES=([launch]=$launch [title]=$cpu_title [play]=$CPU_PROG
+      [rss]=$(awk -v k="${rss:-0}" 'BEGIN { if (k > 0) printf "%.1f", k / 1024 }') [fps]=$fps [p99]=$p99)
+    if alive "$PID"; then
+      ok=1
+    else
+      note "the program ended during the run (see $RUN_OUT/stderr.txt)"
+      FIGURES=()
+    fi
   else
     note "run $label failed; what there is stays in $RUN_OUT"
   fi
@@ -247,6 +280,27 @@ run() {
   unset DISPLAY
   # shellcheck disable=SC2086
   printf '%-2s %-18s %-9s %-7s %6s %6s %6s %6s %6s %6s %6s\n' "$no" "$prog${1:+*}" "$screen" "$wm" $row
+  [ "$ok" = 1 ] || FAILED_RUNS+=("$label")
+  judge "$no" "$prog $screen $wm"
+}
+
+#---- the targets ---------------------------------------------------------------------
+
+# judge <run no.> <run>: a line for each target of the run, from FIGURES; a
+# figure that is missing ("-" or empty) misses its target.
+judge() {
+  local entry runs figure how limit condition value met
+  for entry in "${TARGETS[@]}"; do
+    read -r runs figure how limit condition <<<"$entry"
+    [[ ",$runs," == *",$1,"* ]] || continue
+    value=${FIGURES[$figure]:-}
+    met=missed
+    if [[ "$value" =~ ^[0-9.]+$ ]] &&
+      awk -v v="$value" -v l="$limit" -v h="$how" 'BEGIN { exit !(h == "at_most" ? v <= l : v >= l) }'; then
+      met=met
+    fi
+    printf '   %s: %-22s %6s  [target %s: %s]\n' "$2" "${FIGURE_NAMES[$figure]}" "${value:--}" "$condition" "$met"
+  done
 }
 
 #---- the runs ----------------------------------------------------------------------
@@ -274,6 +328,10 @@ main() {
   run 7 cargo_flight_d3d7 1024x768 none SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
   echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "*: with SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 (reference). Details and screenshots: $OUT"
+  if [ ${#FAILED_RUNS[@]} -gt 0 ]; then
+    echo "bench_play: failed runs: ${FAILED_RUNS[*]}" >&2
+    exit 1
+  fi
 }
 
 main

@@ -6,21 +6,25 @@
 //       alpha modulation, rotation and blend modes (ellipses as a scaled
 //       circle texture, the best SDL offers),
 //   (c) our OpenGL renderer (offscreen Mesa).
-// Prints milliseconds of the drawing thread's CPU time per frame (so other
-// work on the machine does not count), frames per second at that rate, and
-// the ratio of (a) to (b); beside it the whole process's CPU time per frame,
-// every thread counted: a software OpenGL (Mesa's llvmpipe) rasterizes on
-// threads of its own, so the calling thread alone shows a small part of
-// what a frame costs. Each frame is timed on its own: on a shared machine
-// other work still slows some frames (caches, memory bandwidth), so the
-// median frame is the figure compared with the targets, with the mean
-// beside it.
+// A frame's cost is the CPU time of the whole process, every thread counted:
+// a software OpenGL (Mesa's llvmpipe) draws on threads of its own, so the
+// calling thread alone shows a small part of what a frame costs. An OpenGL
+// frame ends with glFinish, so the drawing it queued is done, and paid for,
+// inside the frame that queued it. Each frame is timed on its own: on a
+// shared machine other work still slows some frames (caches, memory
+// bandwidth), so the median frame is the figure compared with the targets,
+// with the mean and the calling thread's median beside it.
+//
+// Where the frame goes: the frame is cut into consecutive spans (the clear,
+// each run of drawing calls of one kind, the flip), each timed on the same
+// whole-process clock and added to its kind, so the parts of every frame add
+// up to that frame, and their means to the mean frame.
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/images.h"
 #include "platform/runtime.h"
+#include "tests/bench/target.h"
 #include <SDL.h>
-#include <sys/resource.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -167,32 +171,15 @@ std::vector<DrawOp> WorstCaseFrame() {
   return ops;
 }
 
-//---- (a) and (c): through our drawing layer ---------------------------------
+//---- timing -------------------------------------------------------------------
 
-void ReplayOurs(const std::vector<DrawOp>& ops, const std::vector<TImage>& images) {
-  for (const DrawOp& d : ops) {
-    SetDrawColor(d.r, d.g, d.b);
-    SetDrawAlpha(d.alpha);
-    SetDrawBlend(d.blend);
-    SetDrawRotation(d.rotation);
-    SetDrawScale(d.sx, d.sy);
-    switch (d.op) {
-      case Op::Image: RenderImage(images[size_t(d.picture)], d.x, d.y, 0); break;
-      case Op::Rect: RenderRect(d.x, d.y, d.w, d.h); break;
-      case Op::Ellipse: RenderEllipse(d.x, d.y, d.w, d.h); break;
-      case Op::Line: RenderLine(d.x, d.y, d.x + d.w, d.y + d.h, 1); break;
-      case Op::Text: RenderText(d.text, d.x, d.y); break;
-    }
-  }
+// Every thread of the process, the driver's included; nanoseconds, unlike
+// getrusage's microseconds, so that short spans of a frame still count.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
-
-std::vector<TImage> LoadOurs(const std::vector<Picture>& pictures) {
-  SetAutoCenterImages(1);
-  std::vector<TImage> images;
-  for (const Picture& p : pictures) images.push_back(ImageFromPixels(p.width, p.height, p.pixels.data(), p.flags));
-  return images;
-}
-
 
 double ThreadCpuSeconds() {
   timespec t{};
@@ -200,19 +187,37 @@ double ThreadCpuSeconds() {
   return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-// Every thread of the process, the driver's included.
-double ProcessCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
+// The parts a frame is cut into: the clear, one per kind of drawing call (in
+// the order of Op) and the flip.
+enum Part { PartClear, PartPictures, PartRectangles, PartEllipses, PartLines, PartText, PartFlip, PartCount };
+const char* const PartNames[PartCount] = {"clear", "pictures", "rectangles", "ellipses", "lines", "text", "flip"};
 
-struct Cost {
-  double median = -1, mean = -1; // seconds per frame; -1: not measured
+Part PartOf(Op op) { return Part(int(op) + 1); }
+
+// One frame's whole-process CPU in consecutive spans: End(part) gives the time
+// since the last span ended to `part`, so a frame's parts add up to the frame.
+class FrameSplit {
+ public:
+  FrameSplit() : thread0_(ThreadCpuSeconds()), start_(ProcessCpuSeconds()), last_(start_) {}
+  void End(Part part) {
+    const double now = ProcessCpuSeconds();
+    spent_[part] += now - last_;
+    last_ = now;
+  }
+  void Call(Part part) { ++calls_[part]; }
+  double Total() const { return last_ - start_; }
+  double Thread() const { return ThreadCpuSeconds() - thread0_; }
+  double Spent(int part) const { return spent_[part]; }
+  int Calls(int part) const { return calls_[part]; }
+
+ private:
+  double thread0_, start_, last_;
+  double spent_[PartCount] = {};
+  int calls_[PartCount] = {};
 };
 
-struct Timing {
-  Cost thread, process;
+struct Cost {
+  double median = 0, mean = 0; // seconds per frame
 };
 
 Cost Summary(std::vector<double> t) {
@@ -223,16 +228,72 @@ Cost Summary(std::vector<double> t) {
   return c;
 }
 
+struct Timing {
+  bool measured = false;
+  Cost process, thread;
+  double partMean[PartCount] = {}; // seconds per frame, adding up to process.mean
+  int calls[PartCount] = {};       // per frame
+};
+
 template <typename FrameFn>
 Timing TimeFrames(int frames, FrameFn frame) {
-  std::vector<double> thread, process;
+  std::vector<double> process, thread;
+  Timing t;
   for (int i = 0; i < frames; ++i) {
-    const double t0 = ThreadCpuSeconds(), p0 = ProcessCpuSeconds();
-    frame();
-    thread.push_back(ThreadCpuSeconds() - t0);
-    process.push_back(ProcessCpuSeconds() - p0);
+    FrameSplit split;
+    frame(split);
+    process.push_back(split.Total());
+    thread.push_back(split.Thread());
+    for (int p = 0; p < PartCount; ++p) {
+      t.partMean[p] += split.Spent(p) / frames;
+      t.calls[p] = split.Calls(p);
+    }
   }
-  return Timing{Summary(thread), Summary(process)};
+  t.measured = true;
+  t.process = Summary(process);
+  t.thread = Summary(thread);
+  return t;
+}
+
+// Replays `ops` through `draw`, ending a span of `split` wherever the kind of
+// call changes, and at the end; `endRun` runs at the end of each run of calls
+// of one kind, inside its span.
+template <typename DrawFn, typename EndFn>
+void ReplaySplit(const std::vector<DrawOp>& ops, FrameSplit& split, DrawFn draw, EndFn endRun) {
+  for (size_t i = 0; i < ops.size(); ++i) {
+    draw(ops[i]);
+    split.Call(PartOf(ops[i].op));
+    if (i + 1 == ops.size() || ops[i + 1].op != ops[i].op) {
+      endRun();
+      split.End(PartOf(ops[i].op));
+    }
+  }
+}
+
+void Nothing() {}
+
+//---- (a) and (c): through our drawing layer ---------------------------------
+
+void DrawOurs(const DrawOp& d, const std::vector<TImage>& images) {
+  SetDrawColor(d.r, d.g, d.b);
+  SetDrawAlpha(d.alpha);
+  SetDrawBlend(d.blend);
+  SetDrawRotation(d.rotation);
+  SetDrawScale(d.sx, d.sy);
+  switch (d.op) {
+    case Op::Image: RenderImage(images[size_t(d.picture)], d.x, d.y, 0); break;
+    case Op::Rect: RenderRect(d.x, d.y, d.w, d.h); break;
+    case Op::Ellipse: RenderEllipse(d.x, d.y, d.w, d.h); break;
+    case Op::Line: RenderLine(d.x, d.y, d.x + d.w, d.y + d.h, 1); break;
+    case Op::Text: RenderText(d.text, d.x, d.y); break;
+  }
+}
+
+std::vector<TImage> LoadOurs(const std::vector<Picture>& pictures) {
+  SetAutoCenterImages(1);
+  std::vector<TImage> images;
+  for (const Picture& p : pictures) images.push_back(ImageFromPixels(p.width, p.height, p.pixels.data(), p.flags));
+  return images;
 }
 
 Timing TimeSoftware(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
@@ -241,33 +302,53 @@ Timing TimeSoftware(const std::vector<DrawOp>& ops, const std::vector<Picture>& 
   SelectRenderer(GetDirect3D7Renderer(), 2);
   OpenDisplay(1024, 768, 32, 60, 0);
   const std::vector<TImage> images = LoadOurs(pictures);
-  ReplayOurs(ops, images); // warm up
-  const Timing t = TimeFrames(frames, [&] {
+  const auto frame = [&](FrameSplit& split) {
     ClearDrawBuffer();
-    ReplayOurs(ops, images);
-  });
+    split.End(PartClear);
+    ReplaySplit(ops, split, [&](const DrawOp& d) { DrawOurs(d, images); }, Nothing);
+  };
+  TimeFrames(3, frame); // warm up
+  const Timing t = TimeFrames(frames, frame);
   CloseDisplay();
   return t;
 }
 
-Timing TimeOpenGL(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
+// OpenGL queues the drawing and Mesa does it at the flip, so the timed frames
+// put nearly all of it there. A second set of frames calls glFinish after
+// every run of calls of one kind as well, so each kind's drawing is done in
+// its own part; those frames cost more than the real ones (each finish ends
+// a pass over the frame), which the report says.
+struct OpenGLTimings {
+  Timing frames, finishedRuns;
+};
+
+OpenGLTimings TimeOpenGL(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   UseSdlBackend();
   ModuleInit();
   SelectRenderer(GetOpenGLRenderer(), 2);
   OpenDisplay(1024, 768, 32, 60, 0);
-  if (!DisplayUsesOpenGL()) {
+  using FinishFn = void (*)();
+  const auto finish = DisplayUsesOpenGL() ? reinterpret_cast<FinishFn>(SDL_GL_GetProcAddress("glFinish")) : nullptr;
+  if (!finish) {
     CloseDisplay();
-    return Timing{};
+    return OpenGLTimings{};
   }
   const std::vector<TImage> images = LoadOurs(pictures);
-  ReplayOurs(ops, images);
-  FlipBuffers(0);
-  const Timing t = TimeFrames(frames, [&] {
+  const auto frame = [&](FrameSplit& split, void (*endRun)()) {
     ClearDrawBuffer();
-    ReplayOurs(ops, images);
+    split.End(PartClear);
+    ReplaySplit(ops, split, [&](const DrawOp& d) { DrawOurs(d, images); }, endRun);
     FlipBuffers(0);
-  });
+    finish();
+    split.End(PartFlip);
+  };
+  const auto real = [&](FrameSplit& split) { frame(split, Nothing); };
+  const auto finishedRuns = [&](FrameSplit& split) { frame(split, finish); };
+  TimeFrames(3, real);
+  OpenGLTimings t;
+  t.frames = TimeFrames(frames, real);
+  t.finishedRuns = TimeFrames(frames, finishedRuns);
   CloseDisplay();
   return t;
 }
@@ -284,6 +365,7 @@ struct SdlScene {
   SDL_Surface* target = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::vector<SDL_Texture*> textures;
+  std::vector<Picture> const* pictures = nullptr;
   SDL_Texture* font = nullptr;
 };
 
@@ -307,106 +389,100 @@ void SdlImage(SdlScene& s, SDL_Texture* t, int w, int h, const DrawOp& d) {
   SDL_RenderCopyExF(s.renderer, t, nullptr, &dst, d.rotation, nullptr, SDL_RendererFlip(flip));
 }
 
-void ReplaySdl(SdlScene& s, const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures) {
-  for (const DrawOp& d : ops) {
-    switch (d.op) {
-      case Op::Image:
-        SdlImage(s, s.textures[size_t(d.picture)], pictures[size_t(d.picture)].width,
-                 pictures[size_t(d.picture)].height, d);
-        break;
-      case Op::Ellipse: {
-        DrawOp c = d;
-        c.x = d.x + d.w / 2;
-        c.y = d.y + d.h / 2;
-        c.sx = d.w / 64;
-        c.sy = d.h / 64;
-        SdlImage(s, s.textures[Circle], 64, 64, c);
-        break;
-      }
-      case Op::Rect:
-      case Op::Line: {
-        SDL_SetRenderDrawBlendMode(s.renderer, SdlBlend(d.blend));
-        SDL_SetRenderDrawColor(s.renderer, Uint8(d.r), Uint8(d.g), Uint8(d.b), Uint8(std::lround(d.alpha * 255)));
-        if (d.op == Op::Rect) {
-          const SDL_FRect r{float(d.x), float(d.y), float(d.w), float(d.h)};
-          SDL_RenderFillRectF(s.renderer, &r);
-        } else {
-          SDL_RenderDrawLineF(s.renderer, float(d.x), float(d.y), float(d.x + d.w), float(d.y + d.h));
-        }
-        break;
-      }
-      case Op::Text:
-        SDL_SetTextureColorMod(s.font, Uint8(d.r), Uint8(d.g), Uint8(d.b));
-        SDL_SetTextureBlendMode(s.font, SDL_BLENDMODE_BLEND);
-        for (size_t i = 0; i < d.text.size(); ++i) {
-          const unsigned char c = static_cast<unsigned char>(d.text[i]);
-          const SDL_Rect src{c * 8, 0, 8, 14};
-          const SDL_FRect dst{float(d.x + i * 8 * d.sx), float(d.y), float(8 * d.sx), float(14 * d.sy)};
-          SDL_RenderCopyF(s.renderer, s.font, &src, &dst);
-        }
-        break;
+void DrawSdl(SdlScene& s, const DrawOp& d) {
+  const std::vector<Picture>& pictures = *s.pictures;
+  switch (d.op) {
+    case Op::Image:
+      SdlImage(s, s.textures[size_t(d.picture)], pictures[size_t(d.picture)].width,
+               pictures[size_t(d.picture)].height, d);
+      break;
+    case Op::Ellipse: {
+      DrawOp c = d;
+      c.x = d.x + d.w / 2;
+      c.y = d.y + d.h / 2;
+      c.sx = d.w / 64;
+      c.sy = d.h / 64;
+      SdlImage(s, s.textures[Circle], 64, 64, c);
+      break;
     }
+    case Op::Rect:
+    case Op::Line: {
+      SDL_SetRenderDrawBlendMode(s.renderer, SdlBlend(d.blend));
+      SDL_SetRenderDrawColor(s.renderer, Uint8(d.r), Uint8(d.g), Uint8(d.b), Uint8(std::lround(d.alpha * 255)));
+      if (d.op == Op::Rect) {
+        const SDL_FRect r{float(d.x), float(d.y), float(d.w), float(d.h)};
+        SDL_RenderFillRectF(s.renderer, &r);
+      } else {
+        SDL_RenderDrawLineF(s.renderer, float(d.x), float(d.y), float(d.x + d.w), float(d.y + d.h));
+      }
+      break;
+    }
+    case Op::Text:
+      SDL_SetTextureColorMod(s.font, Uint8(d.r), Uint8(d.g), Uint8(d.b));
+      SDL_SetTextureBlendMode(s.font, SDL_BLENDMODE_BLEND);
+      for (size_t i = 0; i < d.text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(d.text[i]);
+        const SDL_Rect src{c * 8, 0, 8, 14};
+        const SDL_FRect dst{float(d.x + i * 8 * d.sx), float(d.y), float(8 * d.sx), float(14 * d.sy)};
+        SDL_RenderCopyF(s.renderer, s.font, &src, &dst);
+      }
+      break;
   }
 }
 
 Timing TimeSdl(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames) {
   SdlScene s;
+  s.pictures = &pictures;
   s.target = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_ARGB8888);
   s.renderer = SDL_CreateSoftwareRenderer(s.target);
   if (!s.renderer) return Timing{};
   for (const Picture& p : pictures) s.textures.push_back(SdlTexture(s.renderer, p));
   s.font = SdlTexture(s.renderer, MakePicture(256 * 8, 14, ImageFlagMasked, true, 99));
-  ReplaySdl(s, ops, pictures);
-  const Timing t = TimeFrames(frames, [&] {
+  const auto frame = [&](FrameSplit& split) {
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
-    ReplaySdl(s, ops, pictures);
+    split.End(PartClear);
+    ReplaySplit(ops, split, [&](const DrawOp& d) { DrawSdl(s, d); }, Nothing);
     SDL_RenderFlush(s.renderer);
-  });
-  for (SDL_Texture* t : s.textures) SDL_DestroyTexture(t);
+    split.End(PartFlip);
+  };
+  TimeFrames(3, frame);
+  const Timing t = TimeFrames(frames, frame);
+  for (SDL_Texture* texture : s.textures) SDL_DestroyTexture(texture);
   SDL_DestroyTexture(s.font);
   SDL_DestroyRenderer(s.renderer);
   SDL_FreeSurface(s.target);
   return t;
 }
 
-// Where our software renderer spends the frame, by kind of drawing call.
-void BreakDown(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictures, int frames, bool gl) {
-  if (gl) {
-    UseSdlBackend();
-  } else {
-    UseHeadlessBackend();
+//---- the report -----------------------------------------------------------------
+
+// The parts of the mean frame; they add up to it.
+void ReportParts(const Timing& t, int indent, const char* flipName, const char* sumNote) {
+  double sum = 0;
+  for (int p = 0; p < PartCount; ++p) {
+    if (t.partMean[p] == 0 && t.calls[p] == 0) continue;
+    sum += t.partMean[p];
+    const std::string name = p == PartFlip ? flipName : PartNames[p];
+    if (t.calls[p] > 0)
+      std::printf("%*s%-40s %8.3f ms  (%d calls)\n", indent, "", name.c_str(), t.partMean[p] * 1e3, t.calls[p]);
+    else
+      std::printf("%*s%-40s %8.3f ms\n", indent, "", name.c_str(), t.partMean[p] * 1e3);
   }
-  ModuleInit();
-  SelectRenderer(gl ? GetOpenGLRenderer() : GetDirect3D7Renderer(), 2);
-  OpenDisplay(1024, 768, 32, 60, 0);
-  const std::vector<TImage> images = LoadOurs(pictures);
-  const char* names[5] = {"pictures", "rectangles", "ellipses", "lines", "text"};
-  for (int kind = 0; kind < 5; ++kind) {
-    std::vector<DrawOp> some;
-    for (const DrawOp& d : ops)
-      if (int(d.op) == kind) some.push_back(d);
-    const double t0 = ThreadCpuSeconds(), p0 = ProcessCpuSeconds();
-    for (int i = 0; i < frames; ++i) {
-      ReplayOurs(some, images);
-      if (gl) FlipBuffers(0);
-    }
-    std::printf("    %s %-12s %7.3f ms/frame, whole process %7.3f ms (%zu calls)\n", gl ? "(c)" : "(a)",
-                names[kind], (ThreadCpuSeconds() - t0) / frames * 1e3, (ProcessCpuSeconds() - p0) / frames * 1e3,
-                some.size());
-  }
-  CloseDisplay();
+  std::printf("%*s%-40s %8.3f ms  (%s)\n", indent, "", "all parts", sum * 1e3, sumNote);
 }
 
-void Report(const char* what, const Timing& t) {
-  if (t.thread.median < 0) {
-    std::printf("%-36s unavailable\n", what);
+// The headline (median whole-process frame, with its target when it has
+// one), then where the mean frame goes.
+void Report(const char* what, const Timing& t, const char* flipName, const std::string& verdict) {
+  if (!t.measured) {
+    std::printf("%-28s unavailable\n", what);
     return;
   }
-  std::printf("%-36s %8.3f ms/frame %9.1f fps  (mean %.3f ms)\n", what, t.thread.median * 1e3,
-              1.0 / t.thread.median, t.thread.mean * 1e3);
-  std::printf("%-36s %8.3f ms/frame %9.1f fps  (mean %.3f ms)\n", "    whole process, every thread",
-              t.process.median * 1e3, 1.0 / t.process.median, t.process.mean * 1e3);
+  std::printf("%-28s %8.3f ms/frame %7.1f fps  (mean %.3f ms; calling thread %.3f ms)%s%s\n", what,
+              t.process.median * 1e3, 1.0 / t.process.median, t.process.mean * 1e3, t.thread.median * 1e3,
+              verdict.empty() ? "" : "  ", verdict.c_str());
+  ReportParts(t, 4, flipName, "the mean frame");
 }
 
 } // namespace
@@ -415,21 +491,30 @@ int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
   const std::vector<Picture> pictures = MakePictures();
   const std::vector<DrawOp> ops = WorstCaseFrame();
-  std::printf("worst-case frame: %zu drawing calls, %d frames each\n", ops.size(), frames);
   // A second argument names the one renderer to time ("ours", "sdl", "gl"),
   // for profiling.
   const std::string only = argc > 2 ? argv[2] : "";
   const Timing ours = only.empty() || only == "ours" ? TimeSoftware(ops, pictures, frames) : Timing{};
   const Timing sdl = only.empty() || only == "sdl" ? TimeSdl(ops, pictures, frames) : Timing{};
-  const Timing gl = only.empty() || only == "gl" ? TimeOpenGL(ops, pictures, frames) : Timing{};
-  std::printf("median frame of the drawing thread's CPU time, and of the whole process's:\n");
-  Report("(a) our software renderer", ours);
-  if (ours.thread.median > 0) BreakDown(ops, pictures, frames, false);
-  Report("(b) SDL2 software renderer", sdl);
-  Report("(c) our OpenGL renderer", gl);
-  if (gl.thread.median > 0) BreakDown(ops, pictures, frames, true);
-  if (ours.thread.median > 0 && sdl.thread.median > 0)
-    std::printf("ratio (a) over (b): %.2fx faster\n", sdl.thread.median / ours.thread.median);
-  std::printf("targets: (a) under 4 ms, at least 1.5x (b); (c) under 1 ms of the calling thread\n");
+  const OpenGLTimings gl = only.empty() || only == "gl" ? TimeOpenGL(ops, pictures, frames) : OpenGLTimings{};
+  std::printf("worst-case frame: %zu drawing calls, %d frames each\n", ops.size(), frames);
+  std::printf("CPU per frame of the whole process, every thread: the median frame, then where the mean frame goes\n");
+  Report("(a) our software renderer", ours, "flip",
+         TargetVerdict("median frame under 4 ms", ours.process.median < 4e-3));
+  Report("(b) SDL2 software renderer", sdl, "SDL_RenderFlush", "");
+  Report("(c) our OpenGL renderer", gl.frames, "flip and glFinish (the queued drawing)",
+         TargetVerdict("median frame under 1 ms", gl.frames.process.median < 1e-3));
+  if (gl.frames.measured) {
+    std::printf("    the same frames with glFinish after every run of calls of one kind, each kind's drawing in its part:\n");
+    char note[96];
+    std::snprintf(note, sizeof note, "%.3f ms more than the mean frame: what the extra glFinish calls cost",
+                  (gl.finishedRuns.process.mean - gl.frames.process.mean) * 1e3);
+    ReportParts(gl.finishedRuns, 6, "flip and glFinish", note);
+  }
+  if (ours.measured && sdl.measured) {
+    const double ratio = sdl.process.median / ours.process.median;
+    std::printf("(a) is %.2fx as fast as (b), median frames  %s\n", ratio,
+                TargetVerdict("at least 1.5x", ratio >= 1.5).c_str());
+  }
   return 0;
 }
