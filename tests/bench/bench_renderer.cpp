@@ -458,12 +458,12 @@ Timing TimeSdl(const std::vector<DrawOp>& ops, const std::vector<Picture>& pictu
 //---- the report -----------------------------------------------------------------
 
 // The parts of the mean frame; they add up to it.
-void ReportParts(const Timing& t, int indent, const char* flipName, const char* sumNote) {
+void ReportParts(const Timing& t, int indent, const char* clearName, const char* flipName, const char* sumNote) {
   double sum = 0;
   for (int p = 0; p < PartCount; ++p) {
     if (t.partMean[p] == 0 && t.calls[p] == 0) continue;
     sum += t.partMean[p];
-    const std::string name = p == PartFlip ? flipName : PartNames[p];
+    const std::string name = p == PartFlip ? flipName : p == PartClear ? clearName : PartNames[p];
     if (t.calls[p] > 0)
       std::printf("%*s%-40s %8.3f ms  (%d calls)\n", indent, "", name.c_str(), t.partMean[p] * 1e3, t.calls[p]);
     else
@@ -472,17 +472,20 @@ void ReportParts(const Timing& t, int indent, const char* flipName, const char* 
   std::printf("%*s%-40s %8.3f ms  (%s)\n", indent, "", "all parts", sum * 1e3, sumNote);
 }
 
-// The headline (median whole-process frame, with its target when it has
-// one), then where the mean frame goes.
-void Report(const char* what, const Timing& t, const char* flipName, const std::string& verdict) {
+// The headline: the median whole-process frame, judged against `limit`
+// seconds when `condition` names a target (a renderer that could not be
+// timed misses it); then where the mean frame goes.
+void Report(const char* what, const Timing& t, const char* clearName, const char* flipName, const char* condition,
+            double limit) {
+  const std::string verdict = *condition ? "  " + TargetVerdict(condition, t.measured && t.process.median < limit) : "";
   if (!t.measured) {
-    std::printf("%-28s unavailable\n", what);
+    std::printf("%-28s unavailable%s\n", what, verdict.c_str());
     return;
   }
-  std::printf("%-28s %8.3f ms/frame %7.1f fps  (mean %.3f ms; calling thread %.3f ms)%s%s\n", what,
+  std::printf("%-28s %8.3f ms/frame %7.1f fps  (mean %.3f ms; calling thread %.3f ms)%s\n", what,
               t.process.median * 1e3, 1.0 / t.process.median, t.process.mean * 1e3, t.thread.median * 1e3,
-              verdict.empty() ? "" : "  ", verdict.c_str());
-  ReportParts(t, 4, flipName, "the mean frame");
+              verdict.c_str());
+  ReportParts(t, 4, clearName, flipName, "the mean frame");
 }
 
 } // namespace
@@ -494,27 +497,31 @@ int main(int argc, char** argv) {
   // A second argument names the one renderer to time ("ours", "sdl", "gl"),
   // for profiling.
   const std::string only = argc > 2 ? argv[2] : "";
-  const Timing ours = only.empty() || only == "ours" ? TimeSoftware(ops, pictures, frames) : Timing{};
-  const Timing sdl = only.empty() || only == "sdl" ? TimeSdl(ops, pictures, frames) : Timing{};
-  const OpenGLTimings gl = only.empty() || only == "gl" ? TimeOpenGL(ops, pictures, frames) : OpenGLTimings{};
+  const bool all = only.empty();
+  const Timing ours = all || only == "ours" ? TimeSoftware(ops, pictures, frames) : Timing{};
+  const Timing sdl = all || only == "sdl" ? TimeSdl(ops, pictures, frames) : Timing{};
+  const OpenGLTimings gl = all || only == "gl" ? TimeOpenGL(ops, pictures, frames) : OpenGLTimings{};
   std::printf("worst-case frame: %zu drawing calls, %d frames each\n", ops.size(), frames);
   std::printf("CPU per frame of the whole process, every thread: the median frame, then where the mean frame goes\n");
-  Report("(a) our software renderer", ours, "flip",
-         TargetVerdict("median frame under 4 ms", ours.process.median < 4e-3));
-  Report("(b) SDL2 software renderer", sdl, "SDL_RenderFlush", "");
-  Report("(c) our OpenGL renderer", gl.frames, "flip and glFinish (the queued drawing)",
-         TargetVerdict("median frame under 1 ms", gl.frames.process.median < 1e-3));
+  if (all || only == "ours")
+    Report("(a) our software renderer", ours, "clear (each row when first drawn on)", "flip",
+           "median frame under 4 ms", 4e-3);
+  if (all || only == "sdl") Report("(b) SDL2 software renderer", sdl, "clear", "SDL_RenderFlush", "", 0);
+  if (all || only == "gl")
+    Report("(c) our OpenGL renderer", gl.frames, "clear", "flip and glFinish (the queued drawing)",
+           "median frame under 1 ms", 1e-3);
   if (gl.frames.measured) {
     std::printf("    the same frames with glFinish after every run of calls of one kind, each kind's drawing in its part:\n");
     char note[96];
     std::snprintf(note, sizeof note, "%.3f ms more than the mean frame: what the extra glFinish calls cost",
                   (gl.finishedRuns.process.mean - gl.frames.process.mean) * 1e3);
-    ReportParts(gl.finishedRuns, 6, "flip and glFinish", note);
+    ReportParts(gl.finishedRuns, 6, "clear", "flip and glFinish", note);
   }
-  if (ours.measured && sdl.measured) {
-    const double ratio = sdl.process.median / ours.process.median;
+  if (all) {
+    const bool both = ours.measured && sdl.measured;
+    const double ratio = both ? sdl.process.median / ours.process.median : 0;
     std::printf("(a) is %.2fx as fast as (b), median frames  %s\n", ratio,
-                TargetVerdict("at least 1.5x", ratio >= 1.5).c_str());
+                TargetVerdict("at least 1.5x", both && ratio >= 1.5).c_str());
   }
   return 0;
 }
