@@ -42,7 +42,7 @@ done
 bench bench_play bash tests/bench/bench_play.sh build/bench/game
 
 echo "== summary (outputs in $RESULTS)"
-MISSED=$(cd "$RESULTS" && grep -F ': missed]' -- *.txt | sed -E 's/^([^:]+)\.txt: */missed  \1: /' || true)
+MISSED=$(grep -HF ': missed]' -- "$RESULTS"/*.txt | sed -E 's|^[^:]*/([^/:]+)\.txt: *|missed  \1: |' || true)
 [ -z "$MISSED" ] || echo "$MISSED"
 for f in "${FAILED[@]}"; do echo "FAILED  $f"; done
 if [ ${#FAILED[@]} -gt 0 ]; then

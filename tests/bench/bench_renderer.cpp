@@ -511,7 +511,8 @@ int main(int argc, char** argv) {
     Report("(c) our OpenGL renderer", gl.frames, "clear", "flip and glFinish (the queued drawing)",
            "median frame under 1 ms", 1e-3);
   if (gl.frames.measured) {
-    std::printf("    the same frames with glFinish after every run of calls of one kind, each kind's drawing in its part:\n");
+    std::printf("    the same frames with glFinish after every run of calls of one kind, "
+                "each kind's drawing in its part:\n");
     char note[96];
     std::snprintf(note, sizeof note, "%.3f ms more than the mean frame: what the extra glFinish calls cost",
                   (gl.finishedRuns.process.mean - gl.frames.process.mean) * 1e3);
