@@ -79,8 +79,9 @@ HighScoreTable NewTable(std::size_t nameLength = 0) {
 }
 
 const std::string NewBytes = ScoreFileBytes(NewTable());
-// Longer than the new table, and than one page of a tmpfs.
+// Longer than the new table.
 const std::string LongBytes = ScoreFileBytes(NewTable(40));
+// A file of more than one 4096-byte page.
 const HighScoreTable TwoPageTable = NewTable(400);
 
 // A pid that belonged to a process that has ended.
