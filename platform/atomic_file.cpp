@@ -10,19 +10,30 @@
 // the link stays a link; the new file takes only the old one's read and write
 // bits; a file this user may not write stays as it is, though the folder would
 // let a rename replace it. Where the folder takes no temporary file but the
-// file itself is writable, the file is rewritten in place instead, which is
-// not atomic but saves the entry.
+// file itself is writable, the file is rewritten in place instead. That is not
+// atomic, but the old table is not touched until the new one is sure to fit:
+// within the file-size limit and with its room on the disk reserved.
+//
+// A save's temporary is "<file>.cf-save-<host>-<pid>-XXXXXX". <host> is 16 hex
+// digits hashed from this boot's id, the host name and the writer's PID
+// namespace; <pid> is the writer's process id in that namespace. Only a name of
+// exactly that form, with our own <host>, tells a later save whose file it is
+// and whether its writer is gone: a pid means nothing to a process on another
+// machine or in another container, even one sharing the folder and the kernel.
+// Every other name in the folder is the player's and stays.
 #include "platform/runtime_internal.h"
 #include "platform/streams.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,10 +41,10 @@ namespace {
 
 // As many links as the kernel itself follows before it gives up (ELOOP).
 constexpr int MostLinksFollowed = 40;
-// Temporaries without a writer's pid come from older builds; one that has
-// not changed for this long belongs to no save in progress.
-constexpr time_t UnnamedTemporaryAge = 10 * 60;
 constexpr std::size_t MkstempLetters = 6;
+constexpr std::size_t HostDigits = 16;
+constexpr std::size_t MostPidDigits = 9;
+const char TemporaryMarker[] = ".cf-save-";
 
 bool WriteAll(int fd, const std::string& contents) {
   std::size_t done = 0;
@@ -80,13 +91,37 @@ bool FillAndFlush(int fd, const std::string& contents) {
   return WriteAll(fd, contents) && fsync(fd) == 0;
 }
 
-// The file's own bytes rewritten: truncated, written and flushed.
+bool WithinFileSizeLimit(std::size_t size) {
+  struct rlimit limit {};
+  return getrlimit(RLIMIT_FSIZE, &limit) != 0 || size <= limit.rlim_cur; // RLIM_INFINITY is the largest
+}
+
+// Disk room for a file of `size` bytes, taken only beyond its `oldSize` bytes
+// so that these stay as they are. Where the file system has no fallocate, glibc
+// writes zeros past the end instead; if that stops midway (a full disk, the
+// file-size limit), the file is cut back to its old length.
+bool ReserveRoom(int fd, off_t oldSize, off_t size) {
+  if (size <= oldSize) return true;
+  const int failure = posix_fallocate(fd, oldSize, size - oldSize);
+  if (failure == 0) return true;
+  (void)ftruncate(fd, oldSize);
+  errno = failure;
+  return false;
+}
+
+// The file's own bytes rewritten: room reserved, overwritten from the start,
+// flushed, and only then cut to the new length. A file-size limit below the new
+// length would stop the write midway even inside the old length, so it is
+// tested first.
 bool RewriteInPlace(const std::string& path, const std::string& contents) {
+  if (!WithinFileSizeLimit(contents.size())) return false;
   const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
-  const bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(fd, 0) == 0 &&
-                       FillAndFlush(fd, contents);
+  const off_t size = static_cast<off_t>(contents.size());
+  const bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                       ReserveRoom(fd, info.st_size, size) && FillAndFlush(fd, contents) &&
+                       (size >= info.st_size || (ftruncate(fd, size) == 0 && fsync(fd) == 0));
   return close(fd) == 0 && written;
 }
 
@@ -103,53 +138,81 @@ bool IsMkstempLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-bool AllDigits(const std::string& text) {
-  if (text.empty() || text.size() > 9) return false;
-  for (const char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
+std::string FirstLineOf(const char* path) {
+  std::string line;
+  if (FILE* file = std::fopen(path, "re")) {
+    for (int c; (c = std::fgetc(file)) != EOF && c != '\n' && line.size() < 256;)
+      line.push_back(static_cast<char>(c));
+    std::fclose(file);
+  }
+  return line;
 }
 
-// What a temporary's name says about its writer.
-enum class Writer { NotATemporary, Named, Unnamed };
+// Who writes temporaries from here: the <host> of their names, and whether it
+// is known well enough to judge other saves' pids by it. The boot id sets this
+// machine apart from others sharing the folder (and from its own earlier
+// boots, whose pids are reused); the PID namespace's inode sets apart the
+// containers on this kernel. Without either, no temporary is judged at all.
+struct SaverHost {
+  std::string tag;
+  bool known = false;
+};
 
-// "<base>.tmp-<pid>-XXXXXX" names its writer; "<base>.tmp-XXXXXX" does not.
-Writer WriterOf(const std::string& name, const std::string& prefix, pid_t& pid) {
-  if (name.size() < prefix.size() + MkstempLetters || name.compare(0, prefix.size(), prefix) != 0)
-    return Writer::NotATemporary;
-  for (std::size_t i = name.size() - MkstempLetters; i < name.size(); ++i)
-    if (!IsMkstempLetter(name[i])) return Writer::NotATemporary;
-  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - MkstempLetters);
-  if (middle.empty()) return Writer::Unnamed;
-  if (middle.back() != '-' || !AllDigits(middle.substr(0, middle.size() - 1))) return Writer::NotATemporary;
-  pid = static_cast<pid_t>(std::stol(middle.substr(0, middle.size() - 1)));
-  return pid > 0 ? Writer::Named : Writer::NotATemporary;
+SaverHost ThisHost() {
+  const std::string boot = FirstLineOf("/proc/sys/kernel/random/boot_id");
+  char name[256] = {};
+  (void)gethostname(name, sizeof name - 1);
+  struct stat pidNamespace {};
+  const bool namespaceKnown = stat("/proc/self/ns/pid", &pidNamespace) == 0;
+  const std::string identity = boot + "\n" + name + "\n" + std::to_string(pidNamespace.st_dev) + ":" +
+                               std::to_string(pidNamespace.st_ino);
+  std::uint64_t hash = 14695981039346656037ull; // 64-bit FNV-1a
+  for (const unsigned char c : identity) hash = (hash ^ c) * 1099511628211ull;
+  char digits[HostDigits + 1];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  return {digits, !boot.empty() && namespaceKnown};
 }
 
-bool IsStale(Writer writer, pid_t pid, const struct stat& info) {
-  // EPERM means the process lives under another user: still a writer.
-  if (writer == Writer::Named) return kill(pid, 0) != 0 && errno == ESRCH;
-  return writer == Writer::Unnamed && info.st_mtime + UnnamedTemporaryAge < time(nullptr);
-}
-
-// Temporaries of saves whose process was killed midway. Only regular files
-// with exactly a temporary's name go, and a link is removed as a name, never
-// followed.
-void RemoveStaleTemporaries(const std::string& path) {
-  const std::string folder = FolderOf(path);
+std::string BaseName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
-  DIR* dir = opendir(folder.c_str());
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The writer's pid when `name` is exactly "<prefix><pid>-XXXXXX", else 0.
+pid_t WriterOf(const std::string& name, const std::string& prefix) {
+  if (name.size() < prefix.size() + 2 + MkstempLetters || name.compare(0, prefix.size(), prefix) != 0)
+    return 0;
+  const std::size_t dash = name.size() - MkstempLetters - 1;
+  if (name[dash] != '-') return 0;
+  for (std::size_t i = dash + 1; i < name.size(); ++i)
+    if (!IsMkstempLetter(name[i])) return 0;
+  const std::string pid = name.substr(prefix.size(), dash - prefix.size());
+  if (pid.size() > MostPidDigits || pid[0] == '0') return 0;
+  for (const char c : pid)
+    if (c < '0' || c > '9') return 0;
+  return static_cast<pid_t>(std::stol(pid));
+}
+
+// Temporaries of this host's saves whose process was killed midway. A name is
+// removed, never followed, and only when it is exactly a temporary's name, a
+// regular file of this user, and no process has its writer's pid (EPERM from
+// kill means a process of another user has it: still a writer).
+void RemoveStaleTemporaries(const std::string& path) {
+  const SaverHost host = ThisHost();
+  if (!host.known) return;
+  const std::string prefix = BaseName(path) + TemporaryMarker + host.tag + "-";
+  DIR* dir = opendir(FolderOf(path).c_str());
   if (!dir) return;
   const int dirFd = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    pid_t pid = 0;
-    const Writer writer = WriterOf(name, prefix, pid);
-    if (writer == Writer::NotATemporary) continue;
+    const pid_t pid = WriterOf(name, prefix);
+    if (pid <= 0) continue;
     struct stat info {};
-    if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (IsStale(writer, pid, info)) (void)unlinkat(dirFd, name.c_str(), 0);
+    if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != geteuid())
+      continue;
+    if (kill(pid, 0) != 0 && errno == ESRCH) (void)unlinkat(dirFd, name.c_str(), 0);
   }
   closedir(dir);
 }
@@ -158,8 +221,8 @@ void RemoveStaleTemporaries(const std::string& path) {
 // `noRoom` when the folder took no temporary file at all.
 bool ReplaceThroughTemporary(const std::string& path, const OldFile& old, const std::string& contents,
                              bool& noRoom) {
-  // The writer's pid in the name tells a later save whether this one still runs.
-  const std::string pattern = path + ".tmp-" + std::to_string(getpid()) + "-XXXXXX";
+  // The name tells a later save whether this one still runs.
+  const std::string pattern = SaveTemporaryPrefix(path, getpid()) + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = mkstemp(name.data());
@@ -182,6 +245,10 @@ bool ReplaceThroughTemporary(const std::string& path, const OldFile& old, const 
 }
 
 } // namespace
+
+std::string SaveTemporaryPrefix(const std::string& path, int pid) {
+  return path + TemporaryMarker + ThisHost().tag + "-" + std::to_string(pid) + "-";
+}
 
 bool ReplaceFileAtomically(const String& path, const std::string& contents) {
   if (path.empty()) return false;

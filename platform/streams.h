@@ -20,6 +20,11 @@ void CloseByteStream(TByteStream stream);
 // one's read and write bits (0644 for a first file). False, with the old file
 // untouched and no temporary file left, when `path` is no regular file, this
 // user may not write it, or any step fails. Where the folder takes no
-// temporary file, a writable `path` is rewritten in place instead. A
-// successful save removes temporaries left by saves whose process has died.
+// temporary file, a writable `path` is rewritten in place instead, and fails
+// with the old bytes untouched when the new ones would not fit. A successful
+// save removes temporaries left by saves of this host whose process has died.
 bool ReplaceFileAtomically(const String& path, const std::string& contents);
+
+// What the name of a temporary beside `path` written by process `pid` of this
+// host (and PID namespace) starts with; mkstemp's six letters end it.
+std::string SaveTemporaryPrefix(const std::string& path, int pid);

@@ -1,16 +1,23 @@
 // Saving "scores.txt" where the file is not a plain file in a plain folder:
-// links, read-only files and folders, a file-size limit, temporaries left by
-// killed saves. Each save runs in a child process that ends as the game does
-// (a fatal error exits with -1), as an unprivileged user, since root ignores
-// the permissions that these cases are about.
+// links, read-only files and folders, a file-size limit, a full disk, files
+// beside it that look like temporaries. Each save runs in a child process that
+// ends as the game does (a fatal error exits with -1), as an unprivileged user,
+// since root ignores the permissions that these cases are about.
 #include "game/high_scores.h"
 #include "platform/runtime.h"
+#include "platform/streams.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -18,7 +25,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,17 +67,22 @@ mode_t ModeOf(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
-HighScoreTable NewTable() {
+HighScoreTable NewTable(std::size_t nameLength = 0) {
   HighScoreTable table;
   table.created = true;
   for (int i = 0; i < ScoreRows; ++i) {
     table.highScore[i] = 1500 - 100 * i;
     table.highName[i] = "PILOT" + std::to_string(i);
+    table.highName[i].resize(std::max(nameLength, table.highName[i].size()), 'L');
   }
   return table;
 }
 
 const std::string NewBytes = ScoreFileBytes(NewTable());
+// Longer than the new table.
+const std::string LongBytes = ScoreFileBytes(NewTable(40));
+// A file of more than one 4096-byte page.
+const HighScoreTable TwoPageTable = NewTable(400);
 
 // A pid that belonged to a process that has ended.
 pid_t DeadPid() {
@@ -83,11 +97,12 @@ struct ChildResult {
   std::string errors; // what it wrote to standard error
 };
 
-// Runs `prepare` and then the game's save of NewTable() in a child process,
+// Runs `prepare` and then the game's save of `table` in a child process,
 // inside `folder`, as an unprivileged user. Root hands the folder to that user
 // first; a test that is not run as root already is one.
 ChildResult SaveInChild(const std::string& folder, const std::function<bool()>& prepare,
-                        const std::function<void()>& beforeSave) {
+                        const std::function<void()>& beforeSave,
+                        const HighScoreTable& table = NewTable()) {
   const bool root = geteuid() == 0;
   if (root && chown(folder.c_str(), Nobody, Nobody) != 0) return {};
   int pipeFds[2];
@@ -102,7 +117,7 @@ ChildResult SaveInChild(const std::string& folder, const std::function<bool()>& 
     if (chdir(folder.c_str()) != 0 || !prepare()) _exit(SetUpFailed);
     ModuleInit();
     beforeSave();
-    WriteScoreFile(NewTable());
+    WriteScoreFile(table);
     std::exit(0);
   }
   close(pipeFds[1]);
@@ -127,6 +142,25 @@ void LimitFileSize() {
 
 void NoLimit() {}
 
+// This process's fallocate fails as on a file system that has none, so that
+// glibc falls back to writing zeros past the end of the file.
+void WithoutFallocate() {
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter = {static_cast<unsigned short>(std::size(program)), program};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+    _exit(SetUpFailed);
+}
+
+void LimitFileSizeWithoutFallocate() {
+  LimitFileSize();
+  WithoutFallocate();
+}
+
 bool MakeFile(const std::string& path, const std::string& bytes, mode_t mode) {
   WriteBytes(path, bytes);
   return chmod(path.c_str(), mode) == 0;
@@ -149,9 +183,7 @@ struct SaveCase {
   std::function<void(const std::string& folder)> check;
 };
 
-std::vector<SaveCase> SaveCases(pid_t dead, pid_t live) {
-  const std::string deadTemp = "scores.txt.tmp-" + std::to_string(dead) + "-Ab3xYz";
-  const std::string liveTemp = "scores.txt.tmp-" + std::to_string(live) + "-Qq9Rr0";
+std::vector<SaveCase> SaveCases() {
   return {
       {"a symlinked file: the target is replaced and the link stays",
        [] {
@@ -194,10 +226,26 @@ std::vector<SaveCase> SaveCases(pid_t dead, pid_t live) {
          EXPECT_EQ(ReadBytes(f + "/scores.txt"), NewBytes);
          EXPECT_EQ(ModeOf(f + "/scores.txt") & 07777, 0600u);
        }},
+      {"a shorter table rewritten in place is cut to its own length",
+       [] { return MakeFile("scores.txt", LongBytes, 0600) && chmod(".", 0555) == 0; }, NoLimit,
+       true, {"scores.txt"},
+       [](const std::string& f) { EXPECT_EQ(ReadBytes(f + "/scores.txt"), NewBytes); }},
       {"a file-size limit gives the write error and keeps the old file",
        [] { return MakeFile("scores.txt", OldBytes, 0644); }, LimitFileSize, false,
        {"scores.txt"},
        [](const std::string& f) { EXPECT_EQ(ReadBytes(f + "/scores.txt"), OldBytes); }},
+      {"a file-size limit in a read-only folder keeps the old file",
+       [] { return MakeFile("scores.txt", OldBytes, 0644) && chmod(".", 0555) == 0; },
+       LimitFileSize, false, {"scores.txt"},
+       [](const std::string& f) { EXPECT_EQ(ReadBytes(f + "/scores.txt"), OldBytes); }},
+      {"the same where glibc emulates fallocate by writing",
+       [] { return MakeFile("scores.txt", OldBytes, 0644) && chmod(".", 0555) == 0; },
+       LimitFileSizeWithoutFallocate, false, {"scores.txt"},
+       [](const std::string& f) { EXPECT_EQ(ReadBytes(f + "/scores.txt"), OldBytes); }},
+      {"a file-size limit below the new and the old length, in a read-only folder",
+       [] { return MakeFile("scores.txt", LongBytes, 0644) && chmod(".", 0555) == 0; },
+       LimitFileSize, false, {"scores.txt"},
+       [](const std::string& f) { EXPECT_EQ(ReadBytes(f + "/scores.txt"), LongBytes); }},
       {"a link to a FIFO is no file to replace",
        [] { return mkfifo("pipe", 0644) == 0 && symlink("pipe", "scores.txt") == 0; }, NoLimit,
        false, {"pipe", "scores.txt"},
@@ -211,22 +259,6 @@ std::vector<SaveCase> SaveCases(pid_t dead, pid_t live) {
        [](const std::string& f) {
          EXPECT_TRUE(S_ISLNK(ModeOf(f + "/scores.txt")));
          EXPECT_TRUE(S_ISLNK(ModeOf(f + "/other")));
-       }},
-      {"stale temporaries are removed, live and foreign ones kept",
-       [=] {
-         return MakeFile("scores.txt", OldBytes, 0644) && MakeFile(deadTemp, "dead", 0600) &&
-                MakeFile(liveTemp, "live", 0600) && MakeFile("scores.txt.tmp-Old123", "old", 0600) &&
-                AgeBy("scores.txt.tmp-Old123", 3600) && MakeFile("scores.txt.tmp-New456", "new", 0600) &&
-                MakeFile("elsewhere", "keep", 0644) &&
-                symlink("elsewhere", ("scores.txt.tmp-" + std::to_string(dead) + "-Lnk000").c_str()) == 0 &&
-                MakeFile(deadTemp + "x", "longer name", 0600) && mkdir(("scores.txt.tmp-" + std::to_string(dead) + "-Dir000").c_str(), 0755) == 0;
-       },
-       NoLimit, true,
-       {"elsewhere", "scores.txt", deadTemp + "x", "scores.txt.tmp-" + std::to_string(dead) + "-Dir000",
-        "scores.txt.tmp-" + std::to_string(dead) + "-Lnk000", liveTemp, "scores.txt.tmp-New456"},
-       [](const std::string& f) {
-         EXPECT_EQ(ReadBytes(f + "/scores.txt"), NewBytes);
-         EXPECT_EQ(ReadBytes(f + "/elsewhere"), "keep");
        }},
   };
 }
@@ -254,33 +286,213 @@ class CaseFolders {
   int count_ = 0;
 };
 
-TEST(ScoreSave, HostileFilesAndFoldersAsAnUnprivilegedUser) {
+bool CouldNotDropPrivileges(const ChildResult& result) {
+  return WIFEXITED(result.status) && WEXITSTATUS(result.status) == CannotDropPrivileges;
+}
+
+// The child's end: 0 and silence when it saved, else the write fatal error.
+void ExpectEnding(const ChildResult& result, bool saves) {
   const std::string writeMessage = "No nyt t\xC3\xA4\xC3\xA4 homma meni kyll\xC3\xA4 aivan l\xC3\xA4skiks.\n";
+  if (!WIFEXITED(result.status)) {
+    ADD_FAILURE() << "the save was ended by signal " << WTERMSIG(result.status);
+    return;
+  }
+  ASSERT_NE(WEXITSTATUS(result.status), SetUpFailed);
+  if (saves) {
+    EXPECT_EQ(WEXITSTATUS(result.status), 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+  } else {
+    EXPECT_EQ(WEXITSTATUS(result.status), 255);
+    EXPECT_EQ(result.errors, writeMessage);
+  }
+}
+
+TEST(ScoreSave, HostileFilesAndFoldersAsAnUnprivilegedUser) {
   CaseFolders folders;
-  for (const SaveCase& c : SaveCases(DeadPid(), getpid())) {
+  for (const SaveCase& c : SaveCases()) {
     SCOPED_TRACE(c.what);
     const std::string folder = folders.Next();
     const ChildResult result = SaveInChild(folder, c.prepare, c.beforeSave);
     chmod(folder.c_str(), 0755);
-    if (WIFEXITED(result.status) && WEXITSTATUS(result.status) == CannotDropPrivileges)
-      GTEST_SKIP() << "cannot run as an unprivileged user here";
-    if (!WIFEXITED(result.status)) {
-      ADD_FAILURE() << "the save was ended by signal " << WTERMSIG(result.status);
-    } else {
-      ASSERT_NE(WEXITSTATUS(result.status), SetUpFailed);
-      if (c.saves) {
-        EXPECT_EQ(WEXITSTATUS(result.status), 0) << result.errors;
-        EXPECT_EQ(result.errors, "");
-      } else {
-        EXPECT_EQ(WEXITSTATUS(result.status), 255);
-        EXPECT_EQ(result.errors, writeMessage);
-      }
-    }
+    if (CouldNotDropPrivileges(result)) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    ExpectEnding(result, c.saves);
     std::vector<std::string> expected = c.entries;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Entries(folder), expected) << "nothing else, no temporary, is left in the folder";
     c.check(folder);
   }
+}
+
+// A tmpfs of 64 KB on a fresh folder, mounted in a mount namespace of this
+// test process's own so that nothing stays mounted if the test dies. `why`
+// says what refused it.
+class SmallDisk {
+ public:
+  SmallDisk() {
+    char pattern[] = "/tmp/cf_disk_XXXXXX";
+    if (!mkdtemp(pattern)) {
+      why = std::string("mkdtemp: ") + std::strerror(errno);
+      return;
+    }
+    folder = pattern;
+    if (unshare(CLONE_NEWNS) != 0)
+      why = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+    else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      why = std::string("making / private: ") + std::strerror(errno);
+    else if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+      why = std::string("mount tmpfs: ") + std::strerror(errno);
+    else
+      mounted_ = true;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(folder.c_str(), MNT_DETACH);
+    rmdir(folder.c_str());
+  }
+  bool Mounted() const { return mounted_; }
+
+  std::string folder;
+  std::string why;
+
+ private:
+  bool mounted_ = false;
+};
+
+// Fills the disk that holds `path` to its last byte.
+void FillUp(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::string block(4096, 'x');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  close(fd);
+}
+
+TEST(ScoreSave, AFullDiskKeepsTheOldTableWhenRewritingInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs for the full disk needs root";
+  // The old table fills part of one page; the new one needs a second page,
+  // which the full disk does not have.
+  ASSERT_GT(ScoreFileBytes(TwoPageTable).size(), 4096u);
+  const struct {
+    const char* what;
+    std::function<void()> beforeSave;
+  } cases[] = {{"with fallocate", NoLimit}, {"where glibc emulates fallocate by writing", WithoutFallocate}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs for the full disk: " << disk.why;
+    const std::string scores = disk.folder + "/scores.txt";
+    WriteBytes(scores, OldBytes);
+    ASSERT_EQ(chown(scores.c_str(), Nobody, Nobody), 0);
+    FillUp(disk.folder + "/ballast");
+    // The folder is made read-only, so that the save goes in place.
+    const ChildResult result =
+        SaveInChild(disk.folder, [] { return chmod(".", 0555) == 0; }, c.beforeSave, TwoPageTable);
+    if (CouldNotDropPrivileges(result)) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    ExpectEnding(result, false);
+    EXPECT_EQ(ReadBytes(scores), OldBytes);
+    EXPECT_EQ(Entries(disk.folder), (std::vector<std::string>{"ballast", "scores.txt"}));
+  }
+}
+
+// The name a save of process `pid` in a new PID namespace gives its temporary;
+// empty where no such namespace can be made.
+std::string PrefixInAnotherPidNamespace(pid_t pid) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    if (unshare(CLONE_NEWPID) != 0) _exit(1);
+    const pid_t first = fork(); // the first process of the new namespace
+    if (first == 0) {
+      const std::string prefix = SaveTemporaryPrefix("scores.txt", pid);
+      const bool sent = write(pipeFds[1], prefix.data(), prefix.size()) == static_cast<ssize_t>(prefix.size());
+      _exit(sent ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(first, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+  }
+  close(pipeFds[1]);
+  std::string prefix;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    prefix.append(buffer, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? prefix : "";
+}
+
+enum class Made { File, Link, Folder, OthersFile };
+
+struct FolderEntry {
+  std::string name;
+  Made made;
+  bool removed; // by a successful save
+};
+
+std::vector<FolderEntry> EntriesBesideTheScores(pid_t dead, pid_t live) {
+  // "scores.txt.cf-save-<16 hex digits of the host>-<pid>-"
+  const std::string ours = SaveTemporaryPrefix("scores.txt", dead);
+  const std::size_t at = std::string("scores.txt.cf-save-").size();
+  const std::string host = ours.substr(at, 16);
+  std::string otherHost = ours;
+  otherHost.replace(at, 16, host == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef");
+  std::vector<FolderEntry> entries = {
+      {ours + "Ab3xYz", Made::File, true},
+      {ours + "000000", Made::File, true},
+      // A player's own files, whatever they look like.
+      {"scores.txt.tmp-backup", Made::File, false},
+      {"scores.txt.tmp-2019-copy12", Made::File, false},
+      {"scores.txt.tmp-" + std::to_string(dead) + "-Ab3xYz", Made::File, false},
+      {"scores.txt.bak", Made::File, false},
+      // Nearly a temporary's name.
+      {ours + "Ab3xYzq", Made::File, false},
+      {ours + "Ab3xY", Made::File, false},
+      {ours + "Ab3_Yz", Made::File, false},
+      {"copy-" + ours + "Ab3xYz", Made::File, false},
+      {"other.txt" + ours.substr(std::string("scores.txt").size()) + "Ab3xYz", Made::File, false},
+      {"scores.txt.cf-save-" + host + "-0" + std::to_string(dead) + "-Ab3xYz", Made::File, false},
+      // A save still running, and saves whose pids we cannot judge.
+      {SaveTemporaryPrefix("scores.txt", live) + "Qq9Rr0", Made::File, false},
+      {otherHost + "Ab3xYz", Made::File, false},
+      // The right name on what is no regular file of ours.
+      {ours + "Lnk000", Made::Link, false},
+      {ours + "Dir000", Made::Folder, false},
+  };
+  const std::string otherNamespace = PrefixInAnotherPidNamespace(dead);
+  if (!otherNamespace.empty()) {
+    EXPECT_NE(otherNamespace, ours);
+    entries.push_back({otherNamespace + "Ab3xYz", Made::File, false});
+  }
+  if (geteuid() == 0) entries.push_back({ours + "Root00", Made::OthersFile, false});
+  return entries;
+}
+
+TEST(ScoreSave, OnlyTemporariesOfThisHostsEndedSavesAreRemoved) {
+  CaseFolders folders;
+  const std::string folder = folders.Next();
+  const std::vector<FolderEntry> entries = EntriesBesideTheScores(DeadPid(), getpid());
+  for (const FolderEntry& e : entries)
+    if (e.made == Made::OthersFile) WriteBytes(folder + "/" + e.name, "root's");
+  const ChildResult result = SaveInChild(
+      folder,
+      [&] {
+        bool made = MakeFile("scores.txt", OldBytes, 0644) && MakeFile("elsewhere", "keep", 0644);
+        for (const FolderEntry& e : entries) {
+          if (e.made == Made::File) made = made && MakeFile(e.name, "temp", 0600) && AgeBy(e.name, 3600);
+          if (e.made == Made::Link) made = made && symlink("elsewhere", e.name.c_str()) == 0;
+          if (e.made == Made::Folder) made = made && mkdir(e.name.c_str(), 0755) == 0;
+        }
+        return made;
+      },
+      NoLimit);
+  if (CouldNotDropPrivileges(result)) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  ExpectEnding(result, true);
+  EXPECT_EQ(ReadBytes(folder + "/scores.txt"), NewBytes);
+  EXPECT_EQ(ReadBytes(folder + "/elsewhere"), "keep");
+  for (const FolderEntry& e : entries)
+    EXPECT_EQ(ModeOf(folder + "/" + e.name) == 0, e.removed) << e.name;
 }
 
 } // namespace
