@@ -15,15 +15,17 @@
 set -uo pipefail
 
 SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/cf-scripts-test.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-chmod 755 "$WORK"
 
 if [ "$(id -u)" -eq 0 ]; then
   AS_ROOT=1 USER_UID=65534 USER_NAME=$(getent passwd 65534 | cut -d: -f1)
+  # Under /tmp, which the other user can reach whatever TMPDIR says.
+  WORK=$(mktemp -d /tmp/cf-scripts-test.XXXXXX)
 else
   AS_ROOT=0 USER_UID=$(id -u) USER_NAME=$(id -un)
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/cf-scripts-test.XXXXXX")
 fi
+trap 'rm -rf "$WORK"' EXIT
+chmod 755 "$WORK"
 
 REAL_TOOLS=(bash sh env cat sed grep cut dirname find stat id getent setpriv chown mkdir rm head
   timeout nproc touch chmod)
