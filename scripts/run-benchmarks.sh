@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds in Release and runs the speed and memory benchmarks, printing their
 # figures, then plays both real programs under Xvfb to measure what they cost.
+# Runs as the user who runs it (started through sudo: as the user who typed
+# sudo); only the packages need root.
 # Every figure that has a target says "met" or "missed" beside it; the run
 # ends with the list of missed targets and of failed benchmarks.
 # Exit status: 0 every benchmark ran and met every target; 3 every benchmark
@@ -9,7 +11,8 @@
 # crashed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+source scripts/lib.sh
+cf_setup build/bench run-benchmarks.sh "$@"
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCF_TESTS=OFF -DCF_BENCH=ON >/dev/null
 cmake --build build/bench -j"$(nproc)"
 

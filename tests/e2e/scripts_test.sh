@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# The set-up scripts' decisions, case by case, without building anything:
+# who installs the packages and how, who builds and plays, what a build
+# folder left by root does, and which program run-game.sh starts. Each case
+# runs a copy of scripts/ in a folder of its own, with PATH holding only the
+# real tools the scripts use and stand-ins for dpkg-query, apt-get, sudo,
+# cmake, ctest and glxinfo, which write what they were asked, and as whom,
+# to a log. The game programs that the stand-in build leaves do the same.
+#
+#   bash tests/e2e/scripts_test.sh [build folder (unused)]
+#
+# Run as root (as CI does) it plays the ordinary user as uid 65534 (nobody)
+# and "started through sudo" as root with SUDO_USER=nobody; run as anyone
+# else, the cases that need root are skipped and the user is oneself.
+set -uo pipefail
+
+SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+if [ "$(id -u)" -eq 0 ]; then
+  AS_ROOT=1 USER_UID=65534 USER_NAME=$(getent passwd 65534 | cut -d: -f1)
+  # Under /tmp, which the other user can reach whatever TMPDIR says.
+  WORK=$(mktemp -d /tmp/cf-scripts-test.XXXXXX)
+else
+  AS_ROOT=0 USER_UID=$(id -u) USER_NAME=$(id -un)
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/cf-scripts-test.XXXXXX")
+fi
+trap 'rm -rf "$WORK"' EXIT
+chmod 755 "$WORK"
+
+REAL_TOOLS=(bash sh env cat sed grep cut dirname find stat id getent setpriv chown mkdir rm head
+  timeout nproc touch chmod)
+MISSING="xdotool mesa-utils"
+INSTALL_CMD="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $MISSING"
+GPU_NAME="AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)"
+NVIDIA_NAME="NVIDIA GeForce GTX 1650/PCIe/SSE2"
+
+# The stand-ins. Each logs "<name> uid=<uid> <arguments>".
+make_bin() {
+  local bin=$1 t
+  mkdir -p "$bin"
+  for t in "${REAL_TOOLS[@]}"; do ln -s "$(command -v "$t")" "$bin/$t"; done
+  cat >"$bin/dpkg-query" <<'EOF'
+#!/bin/sh
+# Every package asked about is installed, except those in the state file.
+shift 2 # -W -f=FORMAT
+printf '%s\n' "$@" | grep -vxF -f "$FAKE_STATE" | sed 's/$/ install ok installed/'
+exit 0
+EOF
+  cat >"$bin/apt-get" <<'EOF'
+#!/bin/sh
+echo "apt-get uid=$(id -u) $*" >>"$FAKE_LOG"
+[ "$1" = install ] && : >"$FAKE_STATE"
+exit 0
+EOF
+  cat >"$bin/sudo" <<'EOF'
+#!/bin/sh
+echo "sudo uid=$(id -u) $*" >>"$FAKE_LOG"
+[ -z "${FAKE_SUDO_REFUSES:-}" ] || { echo "sudo: 3 incorrect password attempts" >&2; exit 1; }
+exec "$@"
+EOF
+  cat >"$bin/cmake" <<'EOF'
+#!/bin/sh
+if [ "$1" = --build ]; then
+  echo "cmake --build $2 uid=$(id -u)" >>"$FAKE_LOG"
+  [ -z "${FAKE_BUILD_EXIT:-}" ] || exit "$FAKE_BUILD_EXIT"
+  mkdir -p "$2/game" && echo 0 >"$2/game/scores.txt"
+  for p in cargo_flight_gl cargo_flight_d3d7; do
+    printf '#!/bin/sh\necho "play %s uid=$(id -u) HOME=$HOME XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:--} DISPLAY=${DISPLAY:--}" >>"$FAKE_LOG"\n' "$p" >"$2/game/$p"
+    chmod 755 "$2/game/$p"
+  done
+else
+  echo "cmake configure uid=$(id -u) $*" >>"$FAKE_LOG"
+fi
+EOF
+  cat >"$bin/ctest" <<'EOF'
+#!/bin/sh
+echo "ctest uid=$(id -u) in $(pwd)" >>"$FAKE_LOG"
+EOF
+  cat >"$bin/glxinfo" <<'EOF'
+#!/bin/sh
+[ -n "${FAKE_RENDERER:-}" ] || { echo "Error: unable to open display" >&2; exit 1; }
+printf 'name of display: :0\nOpenGL vendor string: Someone\nOpenGL renderer string: %s\nOpenGL version string: 4.6\n' "$FAKE_RENDERER"
+EOF
+  chmod 755 "$bin"/{dpkg-query,apt-get,sudo,cmake,ctest,glxinfo}
+}
+
+FAILURES=0
+fail() {
+  echo "FAIL [$CASE]: $*"
+  FAILURES=$((FAILURES + 1))
+}
+
+# run_case NAME WHO MISSING SUDO GPU SETUP EXPECTED_EXIT EXPECTATIONS COMMAND...
+#   WHO       root | user | sudo (root, started through sudo by the user)
+#   MISSING   yes: two packages are missing; no: none
+#   SUDO      yes | no | refuses (present, but the password is wrong)
+#   GPU       none | gpu:<renderer> | gpu (a device node, but glxinfo fails) | none:<renderer>
+#   SETUP     - | rootbuild (build/release left by root) | rootbuildtop (build/ left by root)
+#   EXPECTATIONS  checks separated by " ; ":
+#     out:TEXT  a line of the output contains TEXT;  !out:TEXT  none does
+#     log:TEXT  a line of the stand-ins' log contains TEXT;  !log:TEXT  none does
+#     own:PATH=UID  PATH in the clone belongs to UID afterwards
+#   @U@ and @N@ stand for the user's uid and name.
+run_case() {
+  CASE=$1
+  local who=$2 missing=$3 sudo=$4 gpu=$5 setup=$6 want=$7 checks=$8
+  shift 8
+  if [ "$AS_ROOT" = 0 ] && { [ "$who" != user ] || [ "$setup" != - ]; }; then
+    echo "skip [$CASE]: needs root"
+    return
+  fi
+  local dir="$WORK/$CASE" owner
+  local bin="$WORK/bin" repo="$dir/repo" log="$dir/log" state="$dir/state"
+  [ "$sudo" = no ] && bin="$WORK/bin-without-sudo"
+  mkdir -p "$dir/dev" "$dir/home" "$repo/scripts"
+  cp "$SRC"/scripts/*.sh "$repo/scripts/"
+  : >"$log"
+  if [ "$missing" = yes ]; then tr ' ' '\n' <<<"$MISSING" >"$state"; else : >"$state"; fi
+  case "$setup" in
+    rootbuild) mkdir -p "$repo/build/release/game" && echo 0 >"$repo/build/release/game/scores.txt" ;;
+    rootbuildtop) mkdir -p "$repo/build" ;;
+  esac
+  owner=0
+  [ "$who" = root ] || owner=$USER_UID
+  [ "$AS_ROOT" = 0 ] || chown -R "$owner:$owner" "$dir/home" "$repo" "$repo/scripts"/*
+  [ "$setup" = - ] || chown -R 0:0 "$repo/build"
+  chmod -R a+rwX "$dir/home" && chmod 666 "$log" "$state" && chmod 755 "$dir"
+
+  local nodes="$dir/dev/none*" renderer=""
+  case "$gpu" in
+    gpu*) touch "$dir/dev/renderD128" && nodes="$dir/dev/renderD*" ;;
+  esac
+  [[ "$gpu" == *:* ]] && renderer=${gpu#*:}
+  local envs=(PATH="$bin" HOME="$dir/home" CI=true DISPLAY=:7 CF_GPU_NODES="$nodes"
+    FAKE_LOG="$log" FAKE_STATE="$state" FAKE_RENDERER="$renderer")
+  [ "$sudo" = refuses ] && envs+=(FAKE_SUDO_REFUSES=1)
+  [[ "$CASE" == *build-fails* ]] && envs+=(FAKE_BUILD_EXIT=7)
+  local run=(env -i "${envs[@]}")
+  case "$who" in
+    user) [ "$AS_ROOT" = 1 ] && run=(setpriv --reuid="$USER_UID" --regid="$USER_UID" --clear-groups "${run[@]}") ;;
+    sudo) run+=(SUDO_USER="$USER_NAME" SUDO_UID="$USER_UID" XDG_RUNTIME_DIR=/run/user/0) ;;
+  esac
+  local out rc
+  out=$(cd "$dir" && "${run[@]}" bash "$repo/scripts/$1" "${@:2}" </dev/null 2>&1)
+  rc=$?
+
+  [ "$rc" = "$want" ] || fail "exit code $rc, expected $want"
+  local check text path uid
+  IFS=';' read -r -a list <<<"$checks"
+  for check in "${list[@]}"; do
+    check=$(sed 's/^ *//; s/ *$//' <<<"$check")
+    text=${check#*:}
+    text=${text//@U@/$USER_UID}
+    text=${text//@N@/$USER_NAME}
+    case "$check" in
+      out:*) grep -qF -- "$text" <<<"$out" || fail "no output line with: $text" ;;
+      '!out:'*) ! grep -qF -- "$text" <<<"$out" || fail "an output line has: $text" ;;
+      log:*) grep -qF -- "$text" "$log" || fail "nothing in the log with: $text" ;;
+      '!log:'*) ! grep -qF -- "$text" "$log" || fail "the log has: $text" ;;
+      own:*)
+        path=${text%=*} uid=${text##*=}
+        [ "$(stat -c %u "$repo/$path" 2>/dev/null)" = "$uid" ] || fail "$path belongs to uid $(stat -c %u "$repo/$path" 2>&1), not $uid"
+        ;;
+      *) fail "bad check: $check" ;;
+    esac
+  done
+  if [ "$FAILURES" -gt "${SEEN_FAILURES:-0}" ]; then
+    echo "--- output of [$CASE]:"; echo "$out"; echo "--- log:"; cat "$log"; echo "---"
+  else
+    echo "ok [$CASE]"
+  fi
+  SEEN_FAILURES=$FAILURES
+}
+
+make_bin "$WORK/bin"
+cp -a "$WORK/bin" "$WORK/bin-without-sudo" && rm "$WORK/bin-without-sudo/sudo"
+
+# CI: root, no sudo anywhere, no terminal, everything installed. Nothing
+# changes user and nothing asks for anything.
+run_case ci-as-root root no no none - 0 \
+  "log:cmake --build build/test uid=0 ; log:ctest uid=0 ; !log:sudo ; !log:apt-get ; !out:sudo" \
+  run-tests.sh
+run_case root-installs-itself root yes yes none - 0 \
+  "out:Installing the missing packages: $MISSING ; log:apt-get uid=0 install -y --no-install-recommends $MISSING ; !log:sudo ; log:ctest uid=0" \
+  run-tests.sh
+# An ordinary user: only the packages go through sudo, after one line.
+run_case user-installs-through-sudo user yes yes none - 0 \
+  "out:Installing the missing packages with sudo, which may ask for your password: $MISSING ; log:sudo uid=@U@ sh -c $INSTALL_CMD ; log:cmake --build build/release uid=@U@ ; log:play cargo_flight_d3d7 uid=@U@" \
+  run-game.sh
+run_case user-needs-nothing user no yes none - 0 \
+  "!log:sudo ; !out:Installing ; log:cmake --build build/test uid=@U@ ; log:ctest uid=@U@" \
+  run-tests.sh
+run_case user-without-sudo user yes no none - 1 \
+  "out:These packages are missing: $MISSING ; out:  su -c '$INSTALL_CMD' ; !log:cmake ; !log:apt-get uid" \
+  run-game.sh
+run_case user-sudo-refused user yes refuses none - 1 \
+  "out:sudo: 3 incorrect password attempts ; !log:apt-get uid ; !log:cmake" \
+  run-benchmarks.sh
+# Started through sudo: packages as root, then everything as the user, with
+# root's runtime folder not passed on.
+run_case sudo-started sudo yes no none - 0 \
+  "out:Installing the missing packages: $MISSING ; log:apt-get uid=0 install ; out:Started through sudo: going on as @N@ ; log:cmake --build build/release uid=@U@ ; log:play cargo_flight_d3d7 uid=@U@ ; !log:XDG_RUNTIME_DIR=/run/user/0 ; own:build/release/game/scores.txt=@U@" \
+  run-game.sh d3d7
+run_case sudo-started-tests sudo no no none - 0 \
+  "out:Started through sudo: going on as @N@ ; log:ctest uid=@U@ ; !log:uid=0" \
+  run-tests.sh
+run_case sudo-started-bench-build-fails sudo no no none - 7 \
+  "out:Started through sudo: going on as @N@ ; log:cmake --build build/bench uid=@U@" \
+  run-benchmarks.sh
+# A build folder left by an earlier run as root.
+run_case sudo-started-gives-build-back sudo no no none rootbuild 0 \
+  "out:giving them to @N@ ; own:build/release/game/scores.txt=@U@ ; log:play cargo_flight_d3d7 uid=@U@" \
+  run-game.sh
+run_case user-meets-root-build user no yes none rootbuild 1 \
+  "out:build/release belongs to root and @N@ cannot write it ; out:sudo chown -R @N@: build/release ; !log:cmake ; own:build/release/game/scores.txt=0" \
+  run-game.sh
+run_case user-meets-root-build-top user no yes none rootbuildtop 1 \
+  "out:build belongs to root and @N@ cannot write it ; out:sudo chown -R @N@: build ; !log:cmake" \
+  run-tests.sh
+# Which program: OpenGL only where a GPU draws it.
+run_case gpu-opengl user no yes "gpu:$GPU_NAME" - 0 \
+  "out:Starting cargo_flight_gl: OpenGL runs on the GPU ($GPU_NAME). ; log:play cargo_flight_gl uid=@U@" \
+  run-game.sh
+run_case gpu-llvmpipe user no yes "gpu:llvmpipe (LLVM 15.0.6, 256 bits)" - 0 \
+  "out:Starting cargo_flight_d3d7: OpenGL here is a software one (llvmpipe (LLVM 15.0.6, 256 bits)), so the software renderer ; log:play cargo_flight_d3d7" \
+  run-game.sh
+run_case gpu-software-rasterizer user no yes "gpu:Mesa DRI Intel(R) Software Rasterizer" - 0 \
+  "out:Starting cargo_flight_d3d7: OpenGL here is a software one ; log:play cargo_flight_d3d7" \
+  run-game.sh
+run_case gpu-glxinfo-fails user no yes gpu - 0 \
+  "out:Starting cargo_flight_d3d7: a GPU device is here ; out:glxinfo -B named no OpenGL renderer ; log:play cargo_flight_d3d7" \
+  run-game.sh
+run_case no-gpu-device user no yes "none:$NVIDIA_NAME" - 0 \
+  "out:Starting cargo_flight_d3d7: no GPU device here ; log:play cargo_flight_d3d7 ; !log:cargo_flight_gl" \
+  run-game.sh
+run_case gl-asked user no yes none - 0 \
+  "out:Starting cargo_flight_gl: OpenGL, as asked. ; log:play cargo_flight_gl" \
+  run-game.sh gl
+run_case d3d7-asked user no yes "gpu:$GPU_NAME" - 0 \
+  "out:Starting cargo_flight_d3d7: the software renderer, as asked. ; log:play cargo_flight_d3d7" \
+  run-game.sh d3d7
+run_case usage-unknown user no yes none - 2 \
+  "out:usage: scripts/run-game.sh [gl|d3d7] ; !log:cmake" \
+  run-game.sh opengl
+run_case usage-two-arguments user no yes none - 2 \
+  "out:usage: scripts/run-game.sh [gl|d3d7] ; !log:cmake" \
+  run-game.sh gl d3d7
+
+if [ "$FAILURES" -gt 0 ]; then
+  echo "$FAILURES check(s) failed"
+  exit 1
+fi
+echo "all cases passed"
