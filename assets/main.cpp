@@ -3,10 +3,8 @@
 #include "assets/generate.h"
 #include "tools/command_line.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 
 namespace {
 
@@ -55,10 +53,8 @@ int main(int argc, char** argv) {
   std::string gameDir;
   const std::string wrong = ReadPath(line.Positional()[0], &gameDir);
   if (!wrong.empty()) return line.UsageError(line.Positional()[0] + ": " + wrong);
-  std::error_code ec;
-  std::filesystem::create_directories(gameDir, ec);
-  if (!std::filesystem::is_directory(gameDir))
-    return line.UsageError(PathError(gameDir, ec ? ec.value() : ENOTDIR));
+  const std::string unusable = MakeWritableFolder(gameDir);
+  if (!unusable.empty()) return line.UsageError(unusable);
   try {
     return Generate(gameDir, only) ? ExitDone : ExitFailed;
   } catch (const std::exception& e) {

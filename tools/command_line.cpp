@@ -1,5 +1,7 @@
 #include "tools/command_line.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -129,6 +131,17 @@ std::string ReadPath(const std::string& text, std::string* path) {
   const std::filesystem::path full = std::filesystem::absolute(text, ec);
   if (ec) return "cannot make it absolute: " + ec.message();
   *path = full.string();
+  return "";
+}
+
+std::string MakeWritableFolder(const std::string& path) {
+  std::error_code made, looked;
+  std::filesystem::create_directories(path, made);
+  if (!std::filesystem::is_directory(path, looked)) {
+    const std::error_code& why = made ? made : looked;
+    return PathError(path, why ? why.value() : ENOTDIR);
+  }
+  if (access(path.c_str(), W_OK | X_OK) != 0) return PathError(path, errno);
   return "";
 }
 

@@ -63,6 +63,10 @@ std::string ReadNumber(const std::string& text, double min, double max, double* 
 // still means the same after the tool changes its working directory.
 std::string ReadPath(const std::string& text, std::string* path);
 
+// Makes the folder `path` (and its parents) where missing; "" when it is a
+// folder this process may write into, else "<path>: <the system's reason>".
+std::string MakeWritableFolder(const std::string& path);
+
 // Takers for CommandLine::Option over the readers above.
 CommandLine::Taker TakeInteger(int min, int max, int* value);
 CommandLine::Taker TakePath(std::string* path);

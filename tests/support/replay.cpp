@@ -263,7 +263,8 @@ std::string ReadFileBytes(const std::string& path, std::string* bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return path + ": " + std::strerror(errno ? errno : EIO);
     // Opening a folder succeeds; reading it does not.
-    if (fs::is_directory(path)) return path + ": " + std::strerror(EISDIR);
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return path + ": " + std::strerror(EISDIR);
     ss << in.rdbuf();
     if (in.bad()) return path + ": " + std::strerror(errno ? errno : EIO);
   }

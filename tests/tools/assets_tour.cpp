@@ -8,13 +8,9 @@
 #include "tests/support/replay.h"
 #include "tools/command_line.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -104,11 +100,8 @@ int main(int argc, char** argv) {
   Tour tour;
   const std::string wrong = ReadPath(line.Positional()[0], &tour.out);
   if (!wrong.empty()) return line.UsageError(line.Positional()[0] + ": " + wrong);
-  std::error_code ec;
-  std::filesystem::create_directories(tour.out, ec);
-  if (!std::filesystem::is_directory(tour.out))
-    return line.UsageError(PathError(tour.out, ec ? ec.value() : ENOTDIR));
-  if (access(tour.out.c_str(), W_OK | X_OK) != 0) return line.UsageError(PathError(tour.out, errno));
+  const std::string unusable = MakeWritableFolder(tour.out);
+  if (!unusable.empty()) return line.UsageError(unusable);
 
   std::string scores;
   const std::string unreadable = ReadFileBytes(DefaultScoresPath(), &scores);
