@@ -21,9 +21,10 @@ const char* const Usage = R"(usage: pilot_levels [GAME_DIR [FIRST [LAST]]]
 
 Flies levels FIRST to LAST (0..8; default: 0 and 8) with the test pilot on
 the headless backend, each straight from its start after its world's
-WorldLoad, as a game reaching it would, and prints one line a level: "level L: completed|GAME OVER|ran out of frames
-after N frames, lowest health H". GAME_DIR (default: the built game's
-folder) needs gfx/ and sound/; nothing is written there.
+WorldLoad, as a game reaching it would, and prints one line a level:
+  level L: completed|GAME OVER|ran out of frames after N frames, lowest health H
+GAME_DIR (default: the built game's folder; relative to the working
+directory) needs gfx/ and sound/; nothing is written there.
 
 exit status:
   0  every level was completed (its fifth delivery) within 30000 frames
