@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -266,6 +267,20 @@ TEST(ToolRuns, FourReplaysAtOnceEachGiveTheDumpOfARunAlone) {
     EXPECT_EQ(r.status, 0) << "run " << i << ":\n" << r.err;
     EXPECT_EQ(FirstDifference(r.out, alone.out), "") << "run " << i;
   }
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+}
+
+TEST(ToolRuns, AStoppedRunTakesItsFolderWithIt) {
+  const std::string stem = ProcessTempFolder("cf_tools_output") + "/stopped";
+  const pid_t pid = Start("replay_runner", {"--frames", "0"}, stem, {});
+  // On the title screen for ever, once its folder is there.
+  for (int i = 0; i < 500 && LeftInTemp().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(LeftInTemp().size(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -322,6 +323,39 @@ std::string MakeTestGameFolder(const std::string& name, const std::optional<std:
   return folder.string();
 }
 
+namespace {
+
+// A run stopped by Ctrl-C or kill still takes its folder with it. A signal
+// handler may only call async-signal-safe functions, so what it removes is
+// spelled out beforehand: the two links, scores.txt and the folder itself.
+struct FolderToRemove {
+  char entries[3][4096];
+  char folder[4096];
+  volatile std::sig_atomic_t armed;
+};
+FolderToRemove folderToRemove;
+
+void RemoveFolderAndStop(int signal) {
+  if (folderToRemove.armed) {
+    for (const char* entry : folderToRemove.entries) unlink(entry);
+    rmdir(folderToRemove.folder);
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void RemoveOnSignal(const std::string& folder) {
+  folderToRemove.armed = 0;
+  const char* names[3] = {"/gfx", "/sound", "/scores.txt"};
+  for (int i = 0; i < 3; ++i)
+    std::snprintf(folderToRemove.entries[i], sizeof folderToRemove.entries[i], "%s%s", folder.c_str(), names[i]);
+  std::snprintf(folderToRemove.folder, sizeof folderToRemove.folder, "%s", folder.c_str());
+  folderToRemove.armed = 1;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemoveFolderAndStop);
+}
+
+} // namespace
+
 RunGameFolder::RunGameFolder(const std::string& tool, const std::optional<std::string>& scores) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + tool + "-XXXXXX";
@@ -336,11 +370,19 @@ RunGameFolder::RunGameFolder(const std::string& tool, const std::optional<std::s
     std::error_code ec;
     fs::remove_all(path_, ec);
     path_.clear();
+    return;
   }
+  RemoveOnSignal(path_);
+}
+
+void RunGameFolder::Keep() {
+  keep_ = true;
+  folderToRemove.armed = 0;
 }
 
 RunGameFolder::~RunGameFolder() {
   if (path_.empty() || keep_) return;
+  folderToRemove.armed = 0;
   std::error_code ec;
   fs::remove_all(path_, ec);
 }

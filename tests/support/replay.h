@@ -71,7 +71,7 @@ std::string MakeTestGameFolder(const std::string& name, const std::optional<std:
 // A game folder of one run's own, for tools that may run side by side: made
 // like MakeTestGameFolder, but under the system's temporary folder ($TMPDIR,
 // else /tmp) with a name no other run has, and removed with all it holds
-// when this goes, unless kept.
+// when this goes (or when Ctrl-C or kill stops the process), unless kept.
 class RunGameFolder {
  public:
   // `tool` starts the folder's name. On failure Path() is "" and Error() says why.
@@ -81,7 +81,7 @@ class RunGameFolder {
   RunGameFolder& operator=(const RunGameFolder&) = delete;
   const std::string& Path() const { return path_; }
   const std::string& Error() const { return error_; }
-  void Keep() { keep_ = true; }
+  void Keep();
 
  private:
   std::string path_, error_;
