@@ -123,8 +123,8 @@ struct Case {
   bool argumentError = true; // with exit code 2: the usage follows the reason
 };
 
-// Runs each case; --help goes to standard output, all else the test looks
-// for in either.
+// Runs each case. --help prints the usage, with the exit codes, on standard
+// output; any other piece the test looks for in either stream.
 void RunTable(const std::string& tool, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     if (*c.makes) fs::remove_all(Here() + "/" + c.makes);
@@ -133,6 +133,10 @@ void RunTable(const std::string& tool, const std::vector<Case>& cases) {
     EXPECT_EQ(r.status, c.status) << what << "\nstdout:\n" << r.out << "\nstderr:\n" << r.err;
     EXPECT_TRUE(r.out.find(c.says) != std::string::npos || r.err.find(c.says) != std::string::npos)
         << what << " does not say \"" << c.says << "\"\nstdout:\n" << r.out << "\nstderr:\n" << r.err;
+    if (c.args == std::vector<std::string>{"--help"}) {
+      EXPECT_EQ(r.out.rfind("usage: " + tool, 0), 0u) << what << " prints the usage on standard output";
+      EXPECT_EQ(r.err, "") << what;
+    }
     if (c.status == 2 && c.argumentError) {
       EXPECT_NE(r.err.find("usage: " + tool), std::string::npos) << what << ": a usage error shows the usage";
     }
@@ -191,7 +195,7 @@ TEST(ToolArguments, ReplayRunnerKeepsItsFolderWhenAsked) {
 
 TEST(ToolArguments, AssetsTour) {
   RunTable("assets_tour", {
-                              {{"--help"}, 0, "usage: assets_tour"},
+                              {{"--help"}, 0, "exit status"},
                               {{}, 2, "expected one OUT_DIR"},
                               {{"one", "two"}, 2, "expected one OUT_DIR"},
                               {{"--frames", "5", "out"}, 2, "unknown option --frames"},
@@ -203,7 +207,7 @@ TEST(ToolArguments, AssetsTour) {
 TEST(ToolArguments, PilotLevels) {
   const std::string game = CF_GAME_DIR;
   RunTable("pilot_levels", {
-                               {{"--help"}, 0, "usage: pilot_levels"},
+                               {{"--help"}, 0, "exit status"},
                                {{game, "9", "9"}, 2, "FIRST 9: out of range"},
                                {{game, "3", "1"}, 2, "LAST 1 comes before FIRST 3"},
                                {{game, "x"}, 2, "FIRST x: expected a whole number"},
@@ -216,7 +220,7 @@ TEST(ToolArguments, PilotLevels) {
 TEST(ToolArguments, AudioLevel) {
   const std::string song = std::string(CF_GAME_DIR) + "/sound/song1.ogg";
   RunTable("audio_level", {
-                              {{"--help"}, 0, "usage: audio_level"},
+                              {{"--help"}, 0, "exit status"},
                               {{}, 2, "expected ogg or raw"},
                               {{"wav", "x"}, 2, "unknown measure wav"},
                               {{"ogg"}, 2, "wrong number of arguments for ogg"},
@@ -233,7 +237,7 @@ TEST(ToolArguments, AudioLevel) {
 
 TEST(ToolArguments, AssetGenerator) {
   RunTable("cf_assetgen", {
-                              {{"--help"}, 0, "usage: cf_assetgen"},
+                              {{"--help"}, 0, "exit status"},
                               {{}, 2, "expected one GAME_DIR"},
                               {{"--only", "nothing", "out"}, 2, "--only nothing: no such stage"},
                               {{"a-file"}, 2, "/a-file: Not a directory"},
