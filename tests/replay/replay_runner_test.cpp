@@ -1,8 +1,15 @@
 // The replay runner itself: key scripts, test folders, PNG files, and whole
 // headless runs that end, stop at a frame limit or repeat exactly.
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/runtime.h"
+#include "tests/support/draw_scenes.h"
 #include "tests/support/replay.h"
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -154,6 +161,59 @@ TEST(ReplayRun, TheSameScriptGivesTheSameRunEveryTime) {
   EXPECT_EQ(first.framesShown, 200);
   EXPECT_FALSE(first.stateDump.empty());
   EXPECT_EQ(first.stateDump, second.stateDump);
+}
+
+// Whether this machine gives OpenGL through SDL's offscreen video driver at
+// all, asked of the display directly, apart from the runner.
+bool OffscreenOpenGLHere() {
+#if defined(__SANITIZE_ADDRESS__)
+  // What the GL driver keeps until the process ends is not ours to free.
+  __lsan::ScopedDisabler quiet;
+#endif
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  UseSdlBackend();
+  ModuleInit();
+  SelectRenderer(GetOpenGLRenderer(), 2);
+  const bool here = OpenDisplay(1024, 768, 32, 60, 0) != NullObject && DisplayUsesOpenGL();
+  CloseDisplay();
+  UseHeadlessBackend();
+  return here;
+}
+
+// The OpenGL program draws through OpenGL (not the software renderer it
+// falls back to) and its screenshots show what the software one shows, but
+// for rounding and the odd edge.
+TEST(ReplayRun, TheOpenGLProgramDrawsWithOpenGLAndTakesScreenshots) {
+  if (!OffscreenOpenGLHere()) GTEST_SKIP() << "no OpenGL here";
+  ReplayOptions o = TitleRun("runner_gl", 40);
+  o.keys = {{2, KeyEnter, true}, {3, KeyEnter, false}, {20, KeyUp, true}};
+  o.screenshotFrames = {40};
+  o.screenshotPrefix = o.folder + "/software-";
+  const ReplayResult software = RunReplay(o);
+  ASSERT_EQ(software.error, "");
+
+  std::vector<bool> usedOpenGL;
+  o.openGL = true;
+  o.screenshotPrefix = o.folder + "/gl-";
+  o.observer = [&](int, const Game*) { usedOpenGL.push_back(DisplayUsesOpenGL()); };
+  const ReplayResult gl = RunReplay(o);
+  EXPECT_FALSE(gl.noOpenGL);
+  EXPECT_EQ(gl.error, "");
+  EXPECT_EQ(usedOpenGL, std::vector<bool>(40, true));
+  EXPECT_EQ(gl.stateDump, software.stateDump) << "the renderer changes nothing in the game";
+  ASSERT_EQ(gl.screenshots.size(), 1u);
+
+  Frame a, b;
+  ASSERT_TRUE(ReadPng(software.screenshots[0], &a.pixels, &a.width, &a.height));
+  ASSERT_TRUE(ReadPng(gl.screenshots[0], &b.pixels, &b.width, &b.height));
+  const FrameDifference d = CompareFrames(a, b, 6);
+  if (d.differing > 1024 * 768 / 50) {
+    const std::string dir = std::string(CF_BINARY_DIR) + "/draw_failures";
+    fs::create_directories(dir);
+    KeepFailureImages(dir + "/replay_gl", a, b);
+  }
+  EXPECT_GE(d.differing, 0);
+  EXPECT_LE(d.differing, 1024 * 768 / 50) << "largest channel difference " << d.largest;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "tests/support/replay.h"
 
 #include "game/game_main.h"
+#include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
@@ -10,12 +11,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -56,16 +64,31 @@ void TakeScreenshot(int frame) {
   char name[32];
   std::snprintf(name, sizeof name, "%05d.png", frame);
   const std::string path = activeRun->options->screenshotPrefix + name;
-  if (ReadShownPixels(&pixels) && pixels.size() == 1024u * 768u &&
-      WritePng(path, pixels.data(), 1024, 768))
+  const std::string failed = "screenshot of frame " + std::to_string(frame) + " failed: ";
+  if (!ReadShownPixels(&pixels) || pixels.size() != 1024u * 768u) {
+    activeRun->result->error += failed + "the shown frame could not be read; ";
+    return;
+  }
+  errno = 0;
+  if (WritePng(path, pixels.data(), 1024, 768)) {
     activeRun->result->screenshots.push_back(path);
-  else
-    activeRun->result->error += "screenshot of frame " + std::to_string(frame) + " failed; ";
+    return;
+  }
+  const int error = errno;
+  activeRun->result->error +=
+      failed + path + ": " + (error ? std::strerror(error) : "the PNG could not be written") + "; ";
 }
 
 void OnFrameShown(int frame) {
   ActiveRun& run = *activeRun;
   run.result->framesShown = frame;
+  // The display quietly falls back to the software renderer; a run asked to
+  // show OpenGL's pictures must not pass off the software's as them.
+  if (run.options->openGL && !DisplayUsesOpenGL()) {
+    run.result->noOpenGL = true;
+    run.result->error += "OpenGL could not be had: the display fell back to the software renderer; ";
+    throw ReplayStop{};
+  }
   if (run.shots.count(frame)) TakeScreenshot(frame);
   if (run.options->observer) run.options->observer(frame, RunningGame());
   if (run.options->maxFrames > 0 && frame >= run.options->maxFrames) throw ReplayStop{};
@@ -88,6 +111,34 @@ void RunGame(const ReplayOptions& options, ReplayResult& result) {
     result.error += "unknown exception; ";
   }
 }
+
+// OpenGL needs a real context: a window of SDL's offscreen video driver has
+// one (through EGL; Mesa's llvmpipe where there is no GPU) with no X server
+// and nothing on any screen. Clock, keys and sound stay headless.
+void UseHeadlessBackendWithOffscreenOpenGL() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  UseHeadlessBackend();
+  Backend b = CurrentBackend();
+  b.window = SdlWindow();
+  InstallBackend(b);
+}
+
+// Mesa keeps some allocations of its own until the process ends; they are
+// not the game's to free, so the leak checker does not count what is
+// allocated while an OpenGL run is under way.
+struct DriverAllocations {
+  bool quiet = false;
+  explicit DriverAllocations(bool openGL) : quiet(openGL) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (quiet) __lsan_disable();
+#endif
+  }
+  ~DriverAllocations() {
+#if defined(__SANITIZE_ADDRESS__)
+    if (quiet) __lsan_enable();
+#endif
+  }
+};
 
 struct WorkingDirectory {
   std::string saved;
@@ -117,7 +168,9 @@ ReplayResult RunReplay(const ReplayOptions& options) {
   run.shots.insert(options.screenshotFrames.begin(), options.screenshotFrames.end());
   activeRun = &run;
 
-  UseHeadlessBackend();
+  DriverAllocations quiet(options.openGL);
+  if (options.openGL) UseHeadlessBackendWithOffscreenOpenGL();
+  else UseHeadlessBackend();
   HeadlessSetDrawing(options.draw);
   HeadlessSetKeyScript(options.keys);
   HeadlessOnFrameShown([](int frame) {
@@ -202,7 +255,27 @@ std::string ReadWholeFile(const std::string& path) {
   return ss.str();
 }
 
-std::string DefaultScoresText() { return ReadWholeFile(std::string(CF_GAME_DIR) + "/scores.txt"); }
+std::string ReadFileBytes(const std::string& path, std::string* bytes) {
+  std::stringstream ss;
+  if (path == "-") {
+    ss << std::cin.rdbuf();
+  } else {
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return path + ": " + std::strerror(errno ? errno : EIO);
+    // Opening a folder succeeds; reading it does not.
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return path + ": " + std::strerror(EISDIR);
+    ss << in.rdbuf();
+    if (in.bad()) return path + ": " + std::strerror(errno ? errno : EIO);
+  }
+  *bytes = ss.str();
+  return "";
+}
+
+std::string DefaultScoresPath() { return std::string(CF_GAME_DIR) + "/scores.txt"; }
+
+std::string DefaultScoresText() { return ReadWholeFile(DefaultScoresPath()); }
 
 std::string ScoresBelowAnyScore() {
   std::string s;
@@ -219,15 +292,97 @@ bool OpenHeadlessTestDisplay() {
   return opened;
 }
 
+namespace {
+
+// gfx/ and sound/ linked to the built game's, and "scores.txt" written when
+// given; "" when done, else what went wrong.
+std::string FillGameFolder(const fs::path& folder, const std::optional<std::string>& scores) {
+  std::error_code ec;
+  for (const char* sub : {"gfx", "sound"}) {
+    const fs::path target = fs::path(CF_GAME_DIR) / sub;
+    fs::create_directory_symlink(target, folder / sub, ec);
+    if (ec) return (folder / sub).string() + ": " + ec.message();
+  }
+  if (!scores) return "";
+  const fs::path file = folder / "scores.txt";
+  std::ofstream out(file, std::ios::binary);
+  out << *scores;
+  out.close();
+  if (!out) return file.string() + ": " + std::strerror(errno ? errno : EIO);
+  return "";
+}
+
+} // namespace
+
 std::string MakeTestGameFolder(const std::string& name, const std::optional<std::string>& scores) {
   const fs::path folder = fs::path(CF_BINARY_DIR) / "test-games" / name;
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::create_directories(folder, ec);
-  for (const char* sub : {"gfx", "sound"}) {
-    const fs::path target = fs::path(CF_GAME_DIR) / sub;
-    fs::create_directory_symlink(target, folder / sub, ec);
-  }
-  if (scores) std::ofstream(folder / "scores.txt", std::ios::binary) << *scores;
+  FillGameFolder(folder, scores);
   return folder.string();
+}
+
+namespace {
+
+// A run stopped by Ctrl-C or kill still takes its folder with it. A signal
+// handler may only call async-signal-safe functions, so what it removes is
+// spelled out beforehand: the two links, scores.txt and the folder itself.
+struct FolderToRemove {
+  char entries[3][4096];
+  char folder[4096];
+  volatile std::sig_atomic_t armed;
+};
+FolderToRemove folderToRemove;
+
+void RemoveFolderAndStop(int signal) {
+  if (folderToRemove.armed) {
+    for (const char* entry : folderToRemove.entries) unlink(entry);
+    rmdir(folderToRemove.folder);
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void RemoveOnSignal(const std::string& folder) {
+  folderToRemove.armed = 0;
+  const char* names[3] = {"/gfx", "/sound", "/scores.txt"};
+  for (int i = 0; i < 3; ++i)
+    std::snprintf(folderToRemove.entries[i], sizeof folderToRemove.entries[i], "%s%s", folder.c_str(), names[i]);
+  std::snprintf(folderToRemove.folder, sizeof folderToRemove.folder, "%s", folder.c_str());
+  folderToRemove.armed = 1;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemoveFolderAndStop);
+}
+
+} // namespace
+
+RunGameFolder::RunGameFolder(const std::string& tool, const std::optional<std::string>& scores) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + tool + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    error_ = "cannot make a game folder " + pattern + ": " + std::strerror(errno);
+    return;
+  }
+  path_ = pattern;
+  error_ = FillGameFolder(path_, scores);
+  if (!error_.empty()) {
+    error_ = "cannot make the game folder: " + error_;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+    path_.clear();
+    return;
+  }
+  RemoveOnSignal(path_);
+}
+
+void RunGameFolder::Keep() {
+  keep_ = true;
+  folderToRemove.armed = 0;
+}
+
+RunGameFolder::~RunGameFolder() {
+  if (path_.empty() || keep_) return;
+  folderToRemove.armed = 0;
+  std::error_code ec;
+  fs::remove_all(path_, ec);
 }

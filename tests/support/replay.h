@@ -27,13 +27,18 @@ struct ReplayOptions {
   std::string folder;             // the game runs with this as its working directory
   std::vector<ScriptedKey> keys;  // scripted key events
   int maxFrames = 0;              // stop after this many shown frames; 0: until the program ends
-  bool openGL = false;            // the OpenGL program instead of the software-rendered one
+  // The OpenGL program instead of the software-rendered one, drawing into a
+  // window of SDL's offscreen video driver (no X server, nothing on screen);
+  // clock, keys and sound stay headless.
+  bool openGL = false;
   bool draw = true;               // false: nothing is drawn (fast replays of game logic)
   // Called after every shown frame, with the running game (nullptr if none);
   // it may call HeadlessPressKey. Throwing ReplayStop ends the run there.
   std::function<void(int frame, const Game* game)> observer;
   std::vector<int> screenshotFrames; // frames to save as PNG
-  std::string screenshotPrefix;      // files are <prefix><frame, 5 digits>.png
+  // Files are <prefix><frame, 5 digits>.png; a relative prefix counts from
+  // the game's folder, so callers pass an absolute one.
+  std::string screenshotPrefix;
 };
 
 // Thrown by an observer to stop a run early (the state is dumped first).
@@ -47,6 +52,7 @@ struct ReplayResult {
   std::string stateDump;   // DumpGameState of the game as the run stopped; empty if none ran
   std::vector<std::string> screenshots; // files written
   std::string error;       // anything else that went wrong (empty when fine)
+  bool noOpenGL = false;   // openGL was asked for but the display fell back to software
 };
 
 ReplayResult RunReplay(const ReplayOptions& options);
@@ -62,10 +68,35 @@ std::string DumpGameState(const Game& game);
 // sound/ link to the built game's folders, and "scores.txt" gets `scores`
 // (no file at all when nullopt). Returns the folder's path.
 std::string MakeTestGameFolder(const std::string& name, const std::optional<std::string>& scores);
+// A game folder of one run's own, for tools that may run side by side: made
+// like MakeTestGameFolder, but under the system's temporary folder ($TMPDIR,
+// else /tmp) with a name no other run has, and removed with all it holds
+// when this goes (or when Ctrl-C or kill stops the process), unless kept.
+class RunGameFolder {
+ public:
+  // `tool` starts the folder's name. On failure Path() is "" and Error() says why.
+  RunGameFolder(const std::string& tool, const std::optional<std::string>& scores);
+  ~RunGameFolder();
+  RunGameFolder(const RunGameFolder&) = delete;
+  RunGameFolder& operator=(const RunGameFolder&) = delete;
+  const std::string& Path() const { return path_; }
+  const std::string& Error() const { return error_; }
+  void Keep();
+
+ private:
+  std::string path_, error_;
+  bool keep_ = false;
+};
+
 // The "scores.txt" that the build put into the game folder ("" if none).
 std::string DefaultScoresText();
+// Where that file is.
+std::string DefaultScoresPath();
 // A whole file's bytes ("" when it cannot be read).
 std::string ReadWholeFile(const std::string& path);
+// A whole file's bytes into *bytes ('-': standard input); "" when read, else
+// "<path>: <the system's reason>".
+std::string ReadFileBytes(const std::string& path, std::string* bytes);
 // A "scores.txt" of fifteen entries of -1, so any new score lands on top.
 std::string ScoresBelowAnyScore();
 // For unit tests of single steps: the headless backend, fresh platform state

@@ -2,11 +2,14 @@
 // run ended, the final game state and chosen screenshots.
 #include "platform/runtime_internal.h"
 #include "tests/support/replay.h"
+#include "tools/command_line.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iostream>
+#include <filesystem>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -17,16 +20,23 @@ Runs the game on the headless backend (virtual clock, no window, no sound
 device) and reports how the run ended.
 
 options:
-  --folder DIR     run in DIR (it needs gfx/, sound/ and scores.txt);
-                   default: a fresh test folder linked to the built game
+  --folder DIR     run in DIR (it needs gfx/, sound/ and scores.txt; the
+                   game may write its scores.txt there);
+                   default: a new folder of this run's own under $TMPDIR
+                   (else /tmp), linked to the built game, removed at the end
+  --keep-folder    keep that folder and say where it is
   --scores FILE    with the default folder: use FILE as scores.txt
-                   (--no-scores: no scores.txt at all)
+  --no-scores      with the default folder: no scores.txt at all
   --script FILE    key script (see below); '-' reads standard input
   --frames N       stop after N shown frames (default 36000; 0: until the end)
   --shot N[,N...]  save the shown frames N as PNG files
   --shot-prefix P  screenshot files are P<frame, 5 digits>.png (default shot-)
   --dump FILE      write the final game state there (default: standard output)
-  --gl             run the OpenGL program instead of the software one
+  --gl             run the OpenGL program instead of the software one; it
+                   draws through SDL's offscreen video driver (EGL, no X
+                   server needed) and is refused when OpenGL cannot be had
+  --help           this text
+Paths count from the working directory replay_runner was started in.
 
 key script, one event per line ('#' starts a comment):
   <frame> <key> down|up|press
@@ -44,6 +54,8 @@ output (standard error), one line each:
   exit CODE        0 or -1 when it ended
   message TEXT     the fatal error's message
   frames N         frames shown
+  screenshot FILE  each screenshot written
+  folder DIR       the game folder, with --keep-folder
   error TEXT       anything that went wrong in the runner
 state dump: one "name value..." line per game variable, e.g.
   score 1200
@@ -51,110 +63,150 @@ state dump: one "name value..." line per game variable, e.g.
   scores.highName "ANNA" "" ...
 floats with 9 significant digits; strings quoted, with bytes outside 32..126,
 '"' and '\' written as \xHH.
-exit status: 0 when the run finished (ended or reached --frames), 2 on bad
-arguments or a runner error.
+
+exit status:
+  0  the run finished: the program ended by itself, or --frames was reached
+  1  the runner failed during the run: a screenshot or the dump could not be
+     written, or a --shot frame was never shown
+  2  bad arguments or a path that cannot be used (nothing was run), or --gl
+     where OpenGL cannot be had
+  3  the game ended in a fatal error (ended 1, exit -1 and its message)
 )";
 
-bool ReadText(const std::string& path, std::string* text) {
-  std::stringstream ss;
-  if (path == "-") {
-    ss << std::cin.rdbuf();
-  } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    ss << in.rdbuf();
-  }
-  *text = ss.str();
-  return true;
-}
+constexpr int MaxFrames = 100000000;
 
-bool ParseFrames(const std::string& list, std::vector<int>* frames) {
+std::string ReadFrameList(const std::string& list, std::vector<int>* frames) {
   std::stringstream ss(list);
   std::string item;
+  std::vector<int> read;
   while (std::getline(ss, item, ',')) {
-    char* end = nullptr;
-    const long n = std::strtol(item.c_str(), &end, 10);
-    if (item.empty() || *end || n < 1) return false;
-    frames->push_back(static_cast<int>(n));
+    int n = 0;
+    const std::string wrong = ReadInteger(item, 1, MaxFrames, &n);
+    if (!wrong.empty()) return "'" + item + "': " + wrong;
+    read.push_back(n);
   }
-  return true;
+  if (read.empty() || list.back() == ',') return "expected frame numbers separated by commas";
+  *frames = read;
+  return "";
 }
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
 
 struct Arguments {
   ReplayOptions options;
-  std::string scoresFile, dumpFile;
-  bool noScores = false;
+  std::string scoresFile, dumpFile, scriptFile;
+  bool noScores = false, keepFolder = false;
 };
 
-int Fail(const std::string& why) {
-  std::fprintf(stderr, "replay_runner: %s\n\n%s", why.c_str(), Usage);
-  return 2;
-}
-
-// Returns -1 when the arguments are fine, else the exit status.
-int ParseArguments(int argc, char** argv, Arguments* args) {
+// Reads and checks everything before the game runs; -1 when it may run,
+// else the exit status.
+int ReadArguments(int argc, char** argv, CommandLine& line, Arguments* args) {
   ReplayOptions& o = args->options;
   o.maxFrames = 36000;
-  o.screenshotPrefix = "shot-";
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    const std::string value = hasValue ? argv[i + 1] : "";
-    if (a == "--help" || a == "-h") {
-      std::fputs(Usage, stdout);
-      return 0;
-    }
-    if (a == "--gl") { o.openGL = true; continue; }
-    if (a == "--no-scores") { args->noScores = true; continue; }
-    if (!hasValue) return Fail("missing value or unknown option: " + a);
-    ++i;
-    if (a == "--folder") o.folder = value;
-    else if (a == "--scores") args->scoresFile = value;
-    else if (a == "--dump") args->dumpFile = value;
-    else if (a == "--shot-prefix") o.screenshotPrefix = value;
-    else if (a == "--frames") o.maxFrames = std::atoi(value.c_str());
-    else if (a == "--shot") {
-      if (!ParseFrames(value, &o.screenshotFrames)) return Fail("bad frame list: " + value);
-    } else if (a == "--script") {
-      std::string text, error;
-      if (!ReadText(value, &text)) return Fail("cannot read " + value);
-      if (!ParseKeyScript(text, &o.keys, &error)) return Fail(value + ": " + error);
-    } else {
-      return Fail("unknown option: " + a);
-    }
+  std::string prefix = "shot-";
+  line.Option("--folder", TakePath(&o.folder));
+  line.Flag("--keep-folder", &args->keepFolder);
+  line.Option("--scores", TakePath(&args->scoresFile));
+  line.Flag("--no-scores", &args->noScores);
+  line.Option("--script", TakeText(&args->scriptFile));
+  line.Option("--frames", TakeInteger(0, MaxFrames, &o.maxFrames));
+  line.Option("--shot", [&](const std::string& v) { return ReadFrameList(v, &o.screenshotFrames); });
+  line.Option("--shot-prefix", TakeText(&prefix));
+  line.Option("--dump", TakePath(&args->dumpFile));
+  line.Flag("--gl", &o.openGL);
+  int status = 0;
+  if (!line.Parse(argc, argv, &status)) return status;
+  if (!line.Positional().empty()) return line.UsageError("unexpected argument " + line.Positional()[0]);
+
+  if (!o.folder.empty() && (!args->scoresFile.empty() || args->noScores || args->keepFolder))
+    return line.UsageError("--scores, --no-scores and --keep-folder are for the default folder, not --folder");
+  if (!args->scoresFile.empty() && args->noScores) return line.UsageError("--scores and --no-scores together");
+  if (!o.folder.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.folder, ec))
+      return line.UsageError("--folder " + PathError(o.folder, ec ? ec.value() : ENOTDIR));
+  }
+  if (!args->scriptFile.empty()) {
+    std::string text, error;
+    const std::string wrong = ReadFileBytes(args->scriptFile, &text);
+    if (!wrong.empty()) return line.UsageError("--script " + wrong);
+    if (!ParseKeyScript(text, &o.keys, &error)) return line.UsageError("--script " + args->scriptFile + ": " + error);
+  }
+  for (int shot : o.screenshotFrames)
+    if (o.maxFrames > 0 && shot > o.maxFrames)
+      return line.UsageError("--shot " + std::to_string(shot) + ": after the last frame (--frames " +
+                             std::to_string(o.maxFrames) + ")");
+  // Absolute, since the game runs in its own folder; the folder the files go
+  // into is checked now rather than after a long run.
+  if (prefix.empty() || prefix.back() == '/') prefix += "shot-";
+  const std::string wrong = ReadPath(prefix, &o.screenshotPrefix);
+  if (!wrong.empty()) return line.UsageError("--shot-prefix " + prefix + ": " + wrong);
+  if (!o.screenshotFrames.empty()) {
+    const std::string into = std::filesystem::path(o.screenshotPrefix).parent_path().string();
+    if (access(into.c_str(), W_OK | X_OK) != 0) return line.UsageError("--shot-prefix " + PathError(into, errno));
   }
   return -1;
-}
-
-// The default folder: a fresh copy of the game's scores in a linked folder.
-bool PrepareFolder(Arguments* args) {
-  if (!args->options.folder.empty()) return true;
-  std::optional<std::string> scores = DefaultScoresText();
-  if (args->noScores) scores.reset();
-  else if (!args->scoresFile.empty() && !ReadText(args->scoresFile, &*scores)) return false;
-  args->options.folder = MakeTestGameFolder("replay_runner", scores);
-  return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+  CommandLine line("replay_runner", Usage);
   Arguments args;
-  const int status = ParseArguments(argc, argv, &args);
+  const int status = ReadArguments(argc, argv, line, &args);
   if (status >= 0) return status;
-  if (!PrepareFolder(&args)) return Fail("cannot read " + args.scoresFile);
+
+  std::unique_ptr<RunGameFolder> own;
+  if (args.options.folder.empty()) {
+    std::optional<std::string> scores;
+    if (!args.noScores) {
+      scores.emplace();
+      const std::string file = args.scoresFile.empty() ? DefaultScoresPath() : args.scoresFile;
+      const std::string wrong = ReadFileBytes(file, &*scores);
+      if (!wrong.empty())
+        return args.scoresFile.empty()
+                   ? line.Error("the built game has no readable scores.txt (a build makes it): " + wrong, ExitUsage)
+                   : line.UsageError("--scores " + wrong);
+    }
+    own = std::make_unique<RunGameFolder>("replay_runner", scores);
+    if (own->Path().empty()) return line.Error(own->Error(), ExitUsage);
+    if (args.keepFolder) own->Keep();
+    args.options.folder = own->Path();
+  }
+  // Opened now: a dump that cannot be written is known before the run.
+  std::unique_ptr<std::FILE, FileCloser> dump;
+  if (!args.dumpFile.empty()) {
+    dump.reset(std::fopen(args.dumpFile.c_str(), "wb"));
+    if (!dump) return line.UsageError("--dump " + PathError(args.dumpFile, errno));
+  }
 
   const ReplayResult r = RunReplay(args.options);
+  if (r.noOpenGL) {
+    std::fprintf(stderr, "replay_runner: --gl: no OpenGL here (SDL's offscreen video driver gave none); "
+                         "without --gl the software renderer draws\n");
+    return ExitUsage;
+  }
   std::fprintf(stderr, "ended %d\nexit %d\nmessage %s\nframes %d\n", r.ended ? 1 : 0, r.exitCode,
                TerminalText(r.message).c_str(), r.framesShown);
   for (const std::string& shot : r.screenshots) std::fprintf(stderr, "screenshot %s\n", shot.c_str());
-  if (!r.error.empty()) std::fprintf(stderr, "error %s\n", r.error.c_str());
+  if (args.keepFolder) std::fprintf(stderr, "folder %s\n", args.options.folder.c_str());
+  std::string error = r.error;
+  for (int shot : args.options.screenshotFrames)
+    if (shot > r.framesShown)
+      error += "frame " + std::to_string(shot) + " to save was never shown; ";
 
-  if (args.dumpFile.empty()) {
+  if (!dump) {
     std::fputs(r.stateDump.c_str(), stdout);
   } else {
-    std::ofstream out(args.dumpFile, std::ios::binary);
-    out << r.stateDump;
+    const bool written = std::fwrite(r.stateDump.data(), 1, r.stateDump.size(), dump.get()) == r.stateDump.size();
+    const int writeError = errno;
+    if (std::fclose(dump.release()) != 0 || !written)
+      error += "dump not written: " + PathError(args.dumpFile, written ? errno : writeError) + "; ";
   }
-  return r.error.empty() ? 0 : 2;
+  if (!error.empty()) std::fprintf(stderr, "error %s\n", error.c_str());
+
+  if (r.ended && r.exitCode != 0) return ExitGameFatal;
+  return error.empty() ? ExitDone : ExitFailed;
 }
