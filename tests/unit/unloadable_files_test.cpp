@@ -99,6 +99,7 @@ TEST(UnloadableFiles, EachIsToldOnceWithItsReason) {
       {Loader::Picture, Link("zero.jpg", "/dev/zero"), "not a regular file"},
       {Loader::Picture, Sparse("big.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, 100LL << 20), "too large"},
       {Loader::Picture, Write("huge.png", Png(8192, 8192)), "too large"},
+      {Loader::Picture, Write("wide.jpg", picture_fixtures::Jpeg(5000, 8, 1, false, false)), "too large"},
       {Loader::Picture, Write("cut.png", FirstHalf(Png(64, 64))), "damaged"},
       {Loader::Picture, Write("cut.jpg", FirstHalf(picture_fixtures::Jpeg(64, 64, 3, false, true))), "damaged"},
       {Loader::Picture, Write("text.png", {'h', 'e', 'l', 'l', 'o'}), "damaged"},
