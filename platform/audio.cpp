@@ -9,6 +9,7 @@
 #include "platform/audio_mixer.h"
 #include "platform/audio_songs.h"
 #include "platform/backend.h"
+#include "platform/regular_file.h"
 
 #include <sys/stat.h>
 
@@ -258,27 +259,32 @@ bool SameFile(const CachedSound& cached, const struct stat& info) {
 ClipRecord LoadSound(AudioState& a, const String& path) {
   // A look at the name only, to find a sound already loaded; reading opens
   // the file itself and checks it again, so nothing swapped in between (a
-  // FIFO) can block it.
+  // FIFO) can block it, and says why a file cannot be had.
   struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-  CachedSound& cached = a.cache[path];
-  if (SameFile(cached, info)) {
-    ClipRecord shared{cached.effect.lock(), cached.song.lock(), false};
-    if (shared.effect || shared.song) return shared;
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    auto found = a.cache.find(path);
+    if (found != a.cache.end() && SameFile(found->second, info)) {
+      ClipRecord shared{found->second.effect.lock(), found->second.song.lock(), false};
+      if (shared.effect || shared.song) return shared;
+    }
   }
   ClipRecord clip;
   std::vector<std::uint8_t> bytes;
   PcmSound pcm;
-  if (ReadSoundFileBytes(path, bytes, &info)) {
+  FileProblem problem;
+  if (ReadSoundFileBytes(path, bytes, &info, &problem)) {
     if (IsOggFile(bytes))
       clip.song = SongFromBytes(std::move(bytes));
     else if (DecodeWav(bytes.data(), bytes.size(), pcm))
       clip.effect = BufferFromPcm(std::move(pcm));
+    if (!clip.effect && !clip.song) problem.kind = FileProblem::Damaged;
   }
   if (!clip.effect && !clip.song) {
     a.cache.erase(path);
+    ReportUnloadableFile(path, problem);
     return {};
   }
+  CachedSound& cached = a.cache[path];
   cached = CachedSound{clip.effect, clip.song, info.st_size, info.st_mtime};
   return clip;
 }

@@ -7,7 +7,9 @@
 #pragma once
 #include "platform/types.h"
 
-TAudioClip AudioClipFromFile(const String& path, int loop); // loop 1: repeats until stopped
+// loop 1: repeats until stopped. A file that cannot be loaded gives NullObject
+// and one line on standard error the first time (ReportUnloadableFile).
+TAudioClip AudioClipFromFile(const String& path, int loop);
 TAudioChannel CreateAudioChannel();
 // Starts the clip from its beginning on the channel, replacing what it played.
 // With NullObject as channel it plays on a new channel, which is returned.

@@ -249,8 +249,9 @@ bool IsOggFile(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0;
 }
 
-bool ReadSoundFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, struct stat* info) {
-  return ReadRegularFile(path, kMaxSoundFileBytes, bytes, info);
+bool ReadSoundFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, struct stat* info,
+                        FileProblem* problem) {
+  return ReadRegularFile(path, kMaxSoundFileBytes, bytes, info, problem);
 }
 
 bool DecodeSoundFile(const std::string& path, PcmSound& out) {

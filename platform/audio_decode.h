@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct FileProblem;
+
 struct PcmSound {
   std::vector<std::int16_t> samples; // interleaved, `channels` per frame
   int channels = 0;                  // 1 or 2
@@ -31,9 +33,10 @@ bool DecodeSoundFile(const std::string& path, PcmSound& out);
 // Songs stay compressed until they are played; these decode them in pieces.
 bool IsOggFile(const std::vector<std::uint8_t>& bytes);
 // Only a regular file, opened without blocking, of no more bytes than the
-// longest sound needs; `info` gets the opened file's status.
+// longest sound needs; `info` gets the opened file's status, `problem` why
+// nothing was read.
 bool ReadSoundFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes,
-                        struct stat* info = nullptr);
+                        struct stat* info = nullptr, FileProblem* problem = nullptr);
 // Checks the stream's headers and reads its layout and length.
 bool ProbeOggVorbis(const std::uint8_t* data, std::size_t size, PcmSound& layout); // samples stay empty
 // A song decoded in pieces, so that only as much of it is held as is about to

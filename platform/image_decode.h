@@ -1,7 +1,8 @@
 // Picture decoders: whole files in memory to 0xAARRGGBB pixels.
 //
 // Each returns false on anything it cannot decode (truncated, corrupt, too
-// large) and never lets a library error escape or abort the program.
+// large, the last marked in the result) and never lets a library error escape
+// or abort the program.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,9 @@ struct DecodedPicture {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels; // 0xAARRGGBB, row by row
+  // Set when a picture is refused for its size alone (over MaxPictureSide or
+  // the pixels allowed), not for damage.
+  bool tooLarge = false;
 };
 
 // Pictures larger than this on either side are refused as corrupt; the

@@ -13,6 +13,7 @@ struct JpegError {
   jpeg_error_mgr base;
   std::jmp_buf jump;
   bool truncated;
+  bool tooLarge; // refused for its size, read from the header
 };
 
 void OnJpegError(j_common_ptr info) {
@@ -114,8 +115,10 @@ bool RunDecoder(JpegJob& job, const std::vector<std::uint8_t>& file, DecodedPict
   jpeg_mem_src(&job.info, file.data(), static_cast<unsigned long>(file.size()));
   if (jpeg_read_header(&job.info, TRUE) != JPEG_HEADER_OK) return false;
   if (job.info.image_width > MaxPictureSide || job.info.image_height > MaxPictureSide ||
-      DecodeBytes(job.info) > maxPixels * sizeof(std::uint32_t))
+      DecodeBytes(job.info) > maxPixels * sizeof(std::uint32_t)) {
+    job.error.tooLarge = true;
     return false;
+  }
   job.info.out_color_space = kDirectBgra ? JCS_EXT_BGRA : JCS_RGB;
   if (!jpeg_start_decompress(&job.info)) return false;
   if (!ReadScanlines(job, out)) return false;
@@ -133,6 +136,9 @@ bool DecodeJpeg(const std::vector<std::uint8_t>& file, DecodedPicture& out, std:
   job.error.base.emit_message = OnJpegWarning;
   const bool ok = RunDecoder(job, file, out, maxPixels) && !job.error.truncated;
   jpeg_destroy_decompress(&job.info);
-  if (!ok) out = DecodedPicture{};
+  if (!ok) {
+    out = DecodedPicture{};
+    out.tooLarge = job.error.tooLarge;
+  }
   return ok;
 }

@@ -8,12 +8,14 @@ bool DecodePng(const std::vector<std::uint8_t>& file, DecodedPicture& out, std::
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
+  out.tooLarge = false;
   // Beginning the read takes the header only; the size is judged before a
   // single row is inflated.
   if (file.empty() || !png_image_begin_read_from_memory(&image, file.data(), file.size()))
     return false;
   if (image.width == 0 || image.height == 0 || image.width > MaxPictureSide ||
       image.height > MaxPictureSide || std::size_t(image.width) * image.height > maxPixels) {
+    out.tooLarge = image.width != 0 && image.height != 0;
     png_image_free(&image);
     return false;
   }

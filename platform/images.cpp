@@ -81,7 +81,15 @@ TImage MakeImage(int width, int height, std::vector<std::uint32_t> pixels, int f
 TImage ImageFromFile(const String& path, int flags) {
   std::vector<std::uint8_t> bytes;
   DecodedPicture picture;
-  if (!ReadRegularFile(path, MaxPictureFileBytes, bytes) || !Decode(bytes, picture)) return NullObject;
+  FileProblem problem;
+  if (!ReadRegularFile(path, MaxPictureFileBytes, bytes, nullptr, &problem)) {
+    ReportUnloadableFile(path, problem);
+    return NullObject;
+  }
+  if (!Decode(bytes, picture)) {
+    ReportUnloadableFile(path, FileProblem{picture.tooLarge ? FileProblem::TooLarge : FileProblem::Damaged});
+    return NullObject;
+  }
   bytes = {}; // the file and its pixels are not both held longer than needed
   return MakeImage(picture.width, picture.height, std::move(picture.pixels), flags);
 }

@@ -4,7 +4,8 @@
 // NullObject does nothing. Anything but a regular file, a file over 64 MB, a
 // picture over 4096 pixels on a side and a picture whose pixels would take
 // the live pictures past MaxLivePictureBytes give NullObject too, read no
-// further than their header. With automatic centring on (SetAutoCenterImages),
+// further than their header. The first time a file fails, standard error
+// gets one line saying which and why (ReportUnloadableFile). With automatic centring on (SetAutoCenterImages),
 // a picture's anchor is its centre.
 #pragma once
 #include "platform/types.h"

@@ -327,14 +327,17 @@ class OpenGL final : public Renderer {
   Target& Back() { return targets_[back_]; }
   Target& Shown() { return targets_[back_ ^ 1]; }
 
-  // Unsized GL_RGBA with BGRA data lets the driver keep the frame in the
-  // window's own byte order (Mesa took GL_RGBA8 as RGBA order), so that a
-  // 1:1 blit into the window is a copy of rows rather than a shader pass.
+  // Sized, 8 bits a channel, so that the frame's storage is ours to say.
+  // Given an unsized GL_RGBA with BGRA data, Mesa keeps the frame in BGRA
+  // order, and llvmpipe draws into that through another path than into
+  // RGBA: the same turned pictures came out a step apart in colour and whole
+  // pixels apart on their edges. The price is that the 1:1 blit into a BGRA
+  // window swaps bytes instead of copying rows.
   bool MakeTarget(Target& t) {
     glGenTextures(1, &t.texture);
     glBindTexture(GL_TEXTURE_2D, t.texture);
     SetSampling(GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     gl_.GenFramebuffers(1, &t.framebuffer);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
     gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);

@@ -2,19 +2,14 @@
 // program's start-up folder and its end.
 #include "platform/runtime.h"
 
-#include "platform/audio.h"
 #include "platform/backend.h"
-#include "platform/display.h"
-#include "platform/images.h"
 #include "platform/runtime_internal.h"
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,22 +43,7 @@ std::uint32_t NextRandomStep() {
 
 } // namespace
 
-void ModuleInit() {
-  // A file-size limit then makes a write fail (EFBIG), which the save reports
-  // as its error, instead of killing the program halfway through the save.
-  std::signal(SIGXFSZ, SIG_IGN);
-  // Pictures are a few MB each and every world load replaces them: from
-  // their own mappings they go back to the system when released, where the
-  // heap would keep growing around what the next world loads.
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  Runtime().randomState = RandomStartState;
-  StreamsModuleInit();
-  InputModuleInit();
-  TimerModuleInit();
-  ImagesModuleInit();
-  DisplayModuleInit();
-  AudioModuleInit();
-}
+void RuntimeModuleInit() { Runtime().randomState = RandomStartState; }
 
 //------------------------------------------------------------------------------
 // Program folder

@@ -8,7 +8,8 @@
 
 // Initialises every platform module once, in dependency order, and puts all
 // module state (random generator, keys, clocks, object tables) back to its
-// program-start value. GameMain calls it first.
+// program-start value. GameMain calls it first. It lives in modules.cpp,
+// above every service, so that no service reaches up to reset another.
 void ModuleInit();
 
 // Makes the folder of the running program the working directory.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+void RuntimeModuleInit(); // the random generator back to its start
 void StreamsModuleInit(); // closes every open stream
 void InputModuleInit();   // no keys held or counted, counting off
 void TimerModuleInit();   // drops every ticker

@@ -8,11 +8,15 @@
 #include "platform/images.h"
 #include "platform/runtime.h"
 #include "tests/support/draw_scenes.h"
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 #if defined(__SANITIZE_ADDRESS__)
@@ -226,6 +230,54 @@ void PicturesWithEmptySpace() {
 
 TEST(GlPictures, WithEmptySpaceMatchTheSoftwareRenderer) {
   ExpectLikeTheSoftwareRenderer({"pictures_with_empty_space", PicturesWithEmptySpace, 0, 0, 640, 420}, 0);
+}
+
+//---- the frame's storage --------------------------------------------------------
+
+// Both targets the frames are drawn into are asked for as GL_RGBA8. Left to
+// choose (unsized GL_RGBA), Mesa stored them in BGRA order, which llvmpipe
+// draws through another path: turned pictures changed by a step of colour,
+// and by whole pixels on their edges, with the same 8 bits a channel. So the
+// format asked for is checked, not only the channels' sizes.
+TEST(GlTargets, AreSizedEightBitsAChannel) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  [[maybe_unused]] DriverAllocations quiet;
+  UseSdlBackend();
+  ModuleInit();
+  SelectRenderer(GetOpenGLRenderer(), 2);
+  if (OpenDisplay(1024, 768, 32, 60, 0) == NullObject || !DisplayUsesOpenGL()) {
+    CloseDisplay();
+    UseHeadlessBackend();
+    GTEST_SKIP() << "no OpenGL here";
+  }
+  auto attachmentParameter = reinterpret_cast<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC>(
+      SDL_GL_GetProcAddress("glGetFramebufferAttachmentParameteriv"));
+  ASSERT_NE(attachmentParameter, nullptr);
+  std::set<GLint> seen;
+  std::vector<std::uint32_t> frame(1024 * 768);
+  // Each flip makes the other target the one drawn into.
+  for (int k = 0; k < 2; ++k) {
+    RenderRect(10, 10, 4, 4);
+    ASSERT_TRUE(ReadDrawBuffer(frame.data(), 1024, 768)); // what was drawn has reached the target
+    GLint texture = 0, type = 0;
+    attachmentParameter(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    attachmentParameter(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+    ASSERT_EQ(type, GL_TEXTURE);
+    seen.insert(texture);
+    GLint bound = 0, format = 0, sizes[4] = {};
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    const GLenum channels[4] = {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE};
+    for (int c = 0; c < 4; ++c) glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, channels[c], &sizes[c]);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    EXPECT_EQ(format, GL_RGBA8) << "target " << k << " has the format 0x" << std::hex << format;
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(sizes[c], 8) << "target " << k << ", channel " << c;
+    FlipBuffers(0);
+  }
+  EXPECT_EQ(seen.size(), 2u) << "both targets were looked at";
+  CloseDisplay();
+  UseHeadlessBackend();
 }
 
 //---- flips --------------------------------------------------------------------
