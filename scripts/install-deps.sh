@@ -3,7 +3,7 @@
 # Does nothing (and needs no network) when every package is already present.
 set -euo pipefail
 PACKAGES=(cmake g++ pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libgl1-mesa-dev libglx-mesa0 libegl-dev
-  libpng-dev libjpeg62-turbo-dev libjpeg-dev libvorbis-dev libogg-dev zlib1g-dev
+  libx11-dev libpng-dev libjpeg62-turbo-dev libjpeg-dev libvorbis-dev libogg-dev zlib1g-dev
   libcairo2-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps x11-utils openbox imagemagick clang libclang-rt-14-dev)
 missing=()
