@@ -57,7 +57,7 @@ case_begin() {
 case_end() {
   local p
   for ((p = ${#STARTED[@]} - 1; p >= 0; p--)); do stop_program "${STARTED[p]}"; done
-  [ ${#E2E_FAILURES[@]} -eq 0 ] || printf '%s\n' "${E2E_FAILURES[@]}" >"$OUT/failures.txt"
+  [ ${#E2E_FAILURES[@]} -eq 0 ] || printf '%s\n' "${E2E_FAILURES[@]//$'\n'/ | }" >"$OUT/failures.txt"
 }
 
 # copy_game <program> <work>: the program, its files and the delivered
