@@ -13,8 +13,8 @@
 #   bash tests/e2e/screens_test.sh <build folder>
 #
 # Every case runs at once on its own Xvfb and its own copy of the game
-# folder; screenshots and output stay in <build folder>/e2e-artifacts/screens,
-# one folder per case (title.png, stdout.txt, stderr.txt, log.txt).
+# folder; screenshots and output stay in <build folder>/e2e-screens, one
+# folder per case (title.png, stdout.txt, stderr.txt, log.txt).
 set -uo pipefail
 
 BUILD=$(cd "${1:?usage: screens_test.sh <build folder>}" && pwd) || exit 1
@@ -25,7 +25,7 @@ source "$HERE/lib/screen.sh"
 source "$HERE/lib/images.sh"
 
 GAME="$BUILD/game"
-ART="$BUILD/e2e-artifacts/screens"
+ART="$BUILD/e2e-screens" # beside e2e-artifacts, which the play test clears when it starts
 SLOW=${E2E_SCREEN_TIMEOUT:-240} # seconds allowed for the title to appear
 QUICK=30                        # seconds allowed for a program without a display to end
 LSAN="suppressions=$HERE/lib/lsan.supp:print_suppressions=0"
