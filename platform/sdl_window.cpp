@@ -21,9 +21,9 @@
 // is refused later (after a change of the window), the next ways are tried
 // on a new window rather than leave the picture standing.
 //
-// Where the display cannot be had at all (no X server, an unknown
-// SDL_VIDEODRIVER, or only SDL's offscreen driver, which shows nothing),
-// Open fails and says why.
+// Where no screen can be had at all (no X server, an unknown
+// SDL_VIDEODRIVER, or only SDL's offscreen driver, which shows nothing, when
+// nobody asked for it by name), Open fails and says why.
 #include "platform/sdl_window.h"
 #include "platform/backend.h"
 #include "platform/blend_scale.h"

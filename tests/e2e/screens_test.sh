@@ -69,13 +69,15 @@ copy_game() {
 # start_x <depth>: a private Xvfb of 1024 x 768 at that depth on a free
 # display, which the server picks. Servers starting at the same moment can
 # still pick the same number, so they start one at a time, each answering
-# before the next starts.
+# before the next starts. -noreset: a server resets when its last client
+# leaves, and a program connecting meanwhile (while xdotool polls for its
+# window) would be turned away.
 start_x() {
   local fifo="$WORK/displayfd" number=""
   mkfifo "$fifo" || return 1
   exec 9>>"$ART/xvfb.lock"
   flock 9
-  Xvfb -displayfd 3 -screen 0 "1024x768x$1" -nolisten tcp 3>"$fifo" 9>&- >"$OUT/xvfb.txt" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "1024x768x$1" -nolisten tcp -noreset 3>"$fifo" 9>&- >"$OUT/xvfb.txt" 2>&1 &
   STARTED+=("$!")
   read -r -t 30 number <"$fifo"
   [ -n "$number" ] && DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1
