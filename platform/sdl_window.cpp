@@ -195,18 +195,25 @@ class SdlWindowImpl final : public BackendWindow {
   // Takes the first way from `first` on that works, each on a window of its
   // own. The frame to show first is in frame_.
   bool TakeWayFrom(Way first, XErrorTrap& trap) {
+    static const char* const names[] = {"GPU renderer", "window framebuffer", "SDL's software renderer",
+                                        "accelerated renderer"};
     std::string why;
     for (int w = int(first); w < int(Way::Count); ++w) {
       if (!window_ && !CreateWindow(0)) return Fail(SDL_GetError());
       const Way way = Way(w);
+      SDL_ClearError();
       const bool ok = way == Way::Framebuffer ? TakeSurface(frame_.data()) : MakeTexture(way);
       // An X error (a broken OpenGL under a renderer) fails the way even
       // where SDL made something.
-      if (!trap.Caught(window_) && ok) {
+      const bool xError = trap.Caught(window_);
+      if (ok && !xError) {
         way_ = way;
         return true;
       }
-      if (way != Way::GpuTexture) why = SDL_GetError(); // the GPU's absence says nothing
+      if (way != Way::GpuTexture) { // the GPU's absence says nothing
+        const std::string error = xError ? std::string("X error") : std::string(SDL_GetError());
+        why += std::string(why.empty() ? "" : "; ") + names[w] + ": " + (error.empty() ? "failed" : error);
+      }
       if (direct_) {
         const auto* shown = static_cast<const std::uint32_t*>(surface_->pixels);
         frame_.assign(shown, shown + size_t(width_) * size_t(height_));
