@@ -40,6 +40,8 @@ enum class WindowKind { Software, OpenGL };
 struct BackendWindow {
   virtual ~BackendWindow() = default;
   virtual bool Open(int width, int height, WindowKind kind) = 0;
+  // Why the last Open failed, in words for the player (SDL's error text).
+  virtual std::string WhyNotOpen() const { return std::string(); }
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   virtual void HideMousePointer() = 0;

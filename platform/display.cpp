@@ -11,6 +11,7 @@
 #include "platform/runtime.h"
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -216,15 +217,24 @@ void SelectRenderer(TRenderer renderer, int defaultFlags) {
 
 ObjectHandle OpenDisplay(int width, int height, int, int, int) {
   CloseDisplay();
-  // A display that fails to open still paces the game's flips: the game
-  // goes on as if it had opened, and must not spin a core doing so.
+  // A display that fails to open under the headless backend still paces
+  // the game's flips: the game goes on as if it had opened, and must not
+  // spin a core doing so.
   display.vsync = false;
   StartFlipSchedule();
   if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return NullObject;
   display.width = width;
   display.height = height;
   ResetDrawingState();
-  if (!StartSelectedRenderer()) return NullObject;
+  if (!StartSelectedRenderer()) {
+    // Keys come only through the window: a real run without one could
+    // never be ended by the player, so it ends here. Tests run on without.
+    if (!CurrentBackend().headless) {
+      const std::string why = CurrentBackend().window ? CurrentBackend().window->WhyNotOpen() : std::string();
+      EndProgramFailing("cannot open a display: " + (why.empty() ? std::string("unknown error") : why));
+    }
+    return NullObject;
+  }
   display.open = true;
   display.renderer->Clear(display.clearColour);
   display.vsync = MeasureVsync();

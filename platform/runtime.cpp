@@ -190,6 +190,13 @@ void RunExitHandlers() {
 
 void EndProgram() { FinishProgram(0, String()); }
 
+void EndProgramFailing(const String& line) {
+  const std::string shown = TerminalText(line) + "\n";
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+  std::fflush(stderr);
+  FinishProgram(1, line);
+}
+
 void RaiseFatalError(const String& message) {
   const std::string shown = TerminalText(message) + "\n";
   std::fwrite(shown.data(), 1, shown.size(), stderr);

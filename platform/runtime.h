@@ -38,12 +38,16 @@ String ConcatStrings(const String& a, const String& b);
 // Writes the message to standard error and ends the program with exit code -1
 // (255 as the shell sees it). Under the headless backend it throws ProgramEnded.
 [[noreturn]] void RaiseFatalError(const String& message);
+// Writes the line to standard error and ends the program with exit code 1,
+// after the exit handlers: the program cannot run here at all (no display to
+// show it on). Under the headless backend it throws ProgramEnded.
+[[noreturn]] void EndProgramFailing(const String& line);
 // Registers a handler run by EndProgram and RaiseFatalError before exiting
 // (newest first).
 void AtProgramExit(void (*handler)());
 
 // What the headless backend throws in place of ending the process.
 struct ProgramEnded {
-  int exitCode;    // 0 or -1
+  int exitCode;    // 0, 1 or -1
   String message;  // empty for EndProgram
 };

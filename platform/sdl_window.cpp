@@ -2,21 +2,38 @@
 // into whatever size the window really has, following every change of it.
 //
 // OpenGL frames go through a GL context (the GL renderer letterboxes them
-// itself). Software frames take the cheapest way to the screen that this
-// machine has:
-// - the window's own framebuffer (on X11, shared memory): when the window is
-//   exactly the frame's size the renderer draws straight into it, otherwise
-//   our scaler letterboxes the frame into it;
-// - an accelerated SDL renderer streaming a texture, kept only where the
-//   OpenGL under it is a real GPU's. A software OpenGL (Mesa's llvmpipe and
-//   its kin) spends more on scaling one frame than the game spends on
-//   drawing it, and costs memory and start-up time besides.
+// itself). Software frames take the cheapest of these ways to the screen
+// that works here, tried in this order when the window opens:
+// 1. an accelerated SDL renderer streaming a texture, only where the OpenGL
+//    under it is a real GPU's (it scales the frame for free);
+// 2. the window's own framebuffer (on X11, shared memory): when the window
+//    is exactly the frame's size the renderer draws straight into it,
+//    otherwise our scaler letterboxes the frame into it;
+// 3. SDL's software renderer streaming a texture;
+// 4. an accelerated SDL renderer whatever OpenGL is under it. A software
+//    OpenGL (Mesa's llvmpipe and its kin) spends more on scaling one frame
+//    than the game spends on drawing it, and costs memory and start-up time
+//    besides, but it is better than no picture: SDL has no framebuffer for
+//    some screens (a 30-bit X visual), and SDL's software renderer draws
+//    into that same framebuffer.
+// A window that has had a framebuffer or a renderer may refuse the other, so
+// each way after a failed one gets a window made anew. Where the framebuffer
+// is refused later (after a change of the window), the next ways are tried
+// on a new window rather than leave the picture standing.
+//
+// Where no screen can be had at all (no X server, an unknown
+// SDL_VIDEODRIVER, or only SDL's offscreen driver, which shows nothing, when
+// nobody asked for it by name), Open fails and says why.
+#include "platform/sdl_window.h"
 #include "platform/backend.h"
 #include "platform/blend_scale.h"
+#include "platform/x11_errors.h"
 #include <SDL.h>
 #include <glob.h>
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,29 +85,46 @@ bool IsFramePixelFormat(const SDL_Surface* s) {
          s->format->Bmask == 0x000000FFu;
 }
 
+// The ways to the screen for software frames, in the order they are tried.
+enum class Way { GpuTexture, Framebuffer, SoftwareTexture, AnyTexture, Count };
+
+// Names SDL gives its drivers that show nothing.
+bool ShowsNothing(const char* driver) {
+  for (const char* blind : {"dummy", "offscreen", "evdev"})
+    if (strcasecmp(driver, blind) == 0) return true;
+  return false;
+}
+
 class SdlWindowImpl final : public BackendWindow {
  public:
   bool Open(int width, int height, WindowKind kind) override {
     Close();
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    error_.clear();
+    fellBack_ = false;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(SDL_GetError());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || LeavesNoScreen(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER)))
+      return Fail(std::string("SDL found no screen, only its \"") + (driver ? driver : "?") +
+                  "\" video driver, which shows nothing (is DISPLAY set?)");
     width_ = width;
     height_ = height;
-    const bool ok = kind == WindowKind::OpenGL ? OpenGL() : OpenSoftware();
-    if (!ok) Close();
+    XErrorTrap trap;
+    const bool ok = kind == WindowKind::OpenGL ? OpenGL(trap) : OpenSoftware(trap);
+    if (!ok) {
+      if (error_.empty()) error_ = SDL_GetError();
+      Close();
+    }
     return ok;
   }
 
+  std::string WhyNotOpen() const override { return error_; }
+
   void Close() override {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    DropWay();
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     context_ = nullptr;
     window_ = nullptr;
-    surface_ = nullptr;
-    direct_ = generic_ = barsOwed_ = retake_ = false;
     frame_.clear();
     frame_.shrink_to_fit();
   }
@@ -114,7 +148,7 @@ class SdlWindowImpl final : public BackendWindow {
   void PresentPixels(const std::uint32_t* pixels, int width, int height) override {
     if (!window_ || width != width_ || height != height_) return;
     if (renderer_) return PresentThroughTexture(pixels);
-    if (surface_) PresentThroughSurface(pixels);
+    if (way_ == Way::Framebuffer) PresentThroughSurface(pixels);
   }
 
   void SwapGL(bool vsync) override {
@@ -130,6 +164,11 @@ class SdlWindowImpl final : public BackendWindow {
   void* GetGLProcAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
 
  private:
+  bool Fail(const std::string& why) {
+    error_ = why.empty() ? "unknown error" : why;
+    return false;
+  }
+
   // Created at the desktop's size: where no window manager makes the window
   // full screen, it keeps the size it was made with, and SDL reports the
   // desktop's size for it all the same.
@@ -145,38 +184,73 @@ class SdlWindowImpl final : public BackendWindow {
     return window_ != nullptr;
   }
 
-  bool OpenSoftware() {
-    if (!CreateWindow(0)) return false;
-    if (MayHaveGpu() && OpenGpuTexture()) return true;
+  bool OpenSoftware(XErrorTrap& trap) {
     // Without this SDL itself would show the framebuffer through an
-    // accelerated renderer, which is what we are avoiding.
+    // accelerated renderer, which is what the order of the ways avoids.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return TakeSurface(nullptr);
+    frame_.assign(size_t(width_) * size_t(height_), 0xFF000000u);
+    return TakeWayFrom(MayHaveGpu() ? Way::GpuTexture : Way::Framebuffer, trap);
   }
 
-  // The accelerated renderer, kept only on a real GPU; otherwise the window
-  // is made anew, as one that has had a renderer may not give a surface.
-  bool OpenGpuTexture() {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    SDL_RendererInfo info{};
-    const bool gpu = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
-                     std::strncmp(info.name, "opengl", 6) == 0 && !IsSoftwareGL(CurrentGLRendererName());
-    if (gpu) {
-      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
-      SDL_RenderSetLogicalSize(renderer_, width_, height_); // scales and letterboxes
-      frame_.assign(size_t(width_) * size_t(height_), 0xFF000000u);
-      if (texture_) return true;
+  // Takes the first way from `first` on that works, each on a window of its
+  // own. The frame to show first is in frame_.
+  bool TakeWayFrom(Way first, XErrorTrap& trap) {
+    static const char* const names[] = {"GPU renderer", "window framebuffer", "SDL's software renderer",
+                                        "accelerated renderer"};
+    std::string why;
+    for (int w = int(first); w < int(Way::Count); ++w) {
+      if (!window_ && !CreateWindow(0)) return Fail(SDL_GetError());
+      const Way way = Way(w);
+      SDL_ClearError();
+      const bool ok = way == Way::Framebuffer ? TakeSurface(frame_.data()) : MakeTexture(way);
+      // An X error (a broken OpenGL under a renderer) fails the way even
+      // where SDL made something.
+      const bool xError = trap.Caught(window_);
+      if (ok && !xError) {
+        way_ = way;
+        return true;
+      }
+      if (way != Way::GpuTexture) { // the GPU's absence says nothing
+        const std::string error = xError ? std::string("X error") : std::string(SDL_GetError());
+        why += std::string(why.empty() ? "" : "; ") + names[w] + ": " + (error.empty() ? "failed" : error);
+      }
+      if (direct_) {
+        const auto* shown = static_cast<const std::uint32_t*>(surface_->pixels);
+        frame_.assign(shown, shown + size_t(width_) * size_t(height_));
+      }
+      DropWay();
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
     }
+    return Fail("no way to show a picture in a window here (" + why + ")");
+  }
+
+  void DropWay() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     texture_ = nullptr;
     renderer_ = nullptr;
-    frame_.clear();
-    SDL_DestroyWindow(window_);
-    window_ = nullptr;
-    CreateWindow(0);
-    return false;
+    surface_ = nullptr;
+    direct_ = generic_ = barsOwed_ = retake_ = false;
+    way_ = Way::Count;
+  }
+
+  // A renderer streaming the frame as a texture: the GPU's (kept only where
+  // it is a real GPU), SDL's software one, or any accelerated one.
+  bool MakeTexture(Way way) {
+    const Uint32 flags = way == Way::SoftwareTexture ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!renderer_) return false;
+    if (way == Way::GpuTexture) {
+      SDL_RendererInfo info{};
+      const bool gpu = SDL_GetRendererInfo(renderer_, &info) == 0 && std::strncmp(info.name, "opengl", 6) == 0 &&
+                       !IsSoftwareGL(CurrentGLRendererName());
+      if (!gpu) return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    SDL_RenderSetLogicalSize(renderer_, width_, height_); // scales and letterboxes
+    return texture_ != nullptr;
   }
 
   void PresentThroughTexture(const std::uint32_t* pixels) {
@@ -189,7 +263,8 @@ class SdlWindowImpl final : public BackendWindow {
 
   // (Re)takes the window's framebuffer at the window's present size and
   // lays the frame out in it. `shown` is the frame to carry over (it may
-  // live in the framebuffer being replaced), or nullptr.
+  // live in the framebuffer being replaced). The frame stays in frame_ when
+  // the framebuffer is refused.
   bool TakeSurface(const std::uint32_t* shown) {
     frame_.resize(size_t(width_) * size_t(height_), 0xFF000000u);
     if (shown && shown != frame_.data()) std::memcpy(frame_.data(), shown, frame_.size() * 4);
@@ -214,8 +289,9 @@ class SdlWindowImpl final : public BackendWindow {
   void PresentThroughSurface(const std::uint32_t* pixels) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    if (retake_ || w != surface_->w || h != surface_->h) {
-      if (!TakeSurface(pixels)) return;
+    if (retake_ || !surface_ || w != surface_->w || h != surface_->h) {
+      if (!TakeSurface(pixels) && (fellBack_ || !FallFromFramebuffer())) return;
+      if (renderer_) return PresentThroughTexture(frame_.data());
       pixels = FrameMemory();
     }
     if (barsOwed_ && !direct_) SDL_FillRect(surface_, nullptr, 0);
@@ -241,15 +317,33 @@ class SdlWindowImpl final : public BackendWindow {
     if (result != 0) retake_ = true;
   }
 
-  bool OpenGL() {
+  // The framebuffer was refused after a change of the window (the frame is
+  // in frame_): the ways after it, on a new window. Where none works either,
+  // a plain window keeps the keys coming and the framebuffer is asked for
+  // again at each present, as before.
+  bool FallFromFramebuffer() {
+    fellBack_ = true;
+    XErrorTrap trap;
+    DropWay();
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (TakeWayFrom(Way::SoftwareTexture, trap)) return true;
+    if (!window_) CreateWindow(0);
+    way_ = Way::Framebuffer;
+    retake_ = true;
+    return false;
+  }
+
+  bool OpenGL(XErrorTrap& trap) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    if (!CreateWindow(SDL_WINDOW_OPENGL)) return false;
+    // Loading the GL library is where a broken OpenGL shows: SDL tries a
+    // context of its own there.
+    if (!CreateWindow(SDL_WINDOW_OPENGL) || trap.Caught(window_)) return false;
     context_ = SDL_GL_CreateContext(window_);
-    if (!context_) return false;
-    SDL_GL_MakeCurrent(window_, context_);
+    if (!context_ || SDL_GL_MakeCurrent(window_, context_) != 0 || trap.Caught(window_)) return false;
     swapInterval_ = -2; // unknown until the first swap
     return true;
   }
@@ -258,19 +352,35 @@ class SdlWindowImpl final : public BackendWindow {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   SDL_GLContext context_ = nullptr;
+  Way way_ = Way::Count;           // how software frames reach the screen (Count: none yet)
   SDL_Surface* surface_ = nullptr; // the window's framebuffer, owned by SDL
   bool direct_ = false;            // the renderer draws straight into surface_
   bool generic_ = false;           // surface_ has another pixel format: SDL converts
   bool barsOwed_ = false;          // the whole surface, bars included, is still to be sent
   bool retake_ = false;            // surface_ was refused: take the window's framebuffer anew
+  bool fellBack_ = false;          // the ways after the framebuffer were tried after it was refused
   SDL_Rect place_{};               // where the frame lands in surface_
   std::vector<std::uint32_t> frame_; // the frame, when it is not drawn into surface_
   FrameScaler scaler_;
   int width_ = 0, height_ = 0;
   int swapInterval_ = -2;
+  std::string error_; // why the last Open failed
 };
 
 } // namespace
+
+bool LeavesNoScreen(const char* driver, const char* requested) {
+  if (!ShowsNothing(driver)) return false;
+  const std::string asked = requested ? requested : "";
+  // SDL tries the names of the list in turn, ignoring case.
+  for (size_t from = 0; from <= asked.size();) {
+    size_t to = asked.find(',', from);
+    if (to == std::string::npos) to = asked.size();
+    if (strcasecmp(asked.substr(from, to - from).c_str(), driver) == 0) return false;
+    from = to + 1;
+  }
+  return true;
+}
 
 BackendWindow* SdlWindow() {
   static SdlWindowImpl window;

@@ -26,7 +26,7 @@ cmake -S "$src" -B "$out/lib" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$out/lib" -j"$(nproc)" --target cf_game >/dev/null
 
 # The static libraries pull in every platform service, so link all their deps.
-libs=$(pkg-config --libs sdl2 libpng vorbisfile vorbisenc vorbis ogg zlib)
+libs=$(pkg-config --libs sdl2 x11 libpng vorbisfile vorbisenc vorbis ogg zlib)
 link() { # source, output, extra flags
   clang++ -std=c++17 $flags $3 -I"$src" "$1" \
     "$out/lib/libcf_game.a" "$out/lib/libcf_platform.a" $libs -ljpeg -lGL -lpthread -o "$2"

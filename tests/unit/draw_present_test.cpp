@@ -1,12 +1,14 @@
 // How a finished software frame reaches a real window: drawn straight into
 // the window's framebuffer, letterboxed by our scaler where the window is
-// another size, and keys queued while a display closes or opens dropped.
+// another size, and keys queued while a display closes or opens dropped;
+// and which of SDL's video drivers leave the player with no screen.
 // The SDL backend runs on SDL's dummy video driver (no X server needed).
 #include "platform/blend_scale.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
+#include "platform/sdl_window.h"
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <random>
@@ -70,6 +72,35 @@ TEST(ScalerProperties, EdgesKeepTheirColoursAndStepsAreBlended) {
   }
   EXPECT_GE(between, 2) << "a black-to-white step must pass through greys";
 }
+
+//---- which video driver leaves no screen --------------------------------------
+
+struct DriverCase {
+  const char* driver;    // the one SDL started
+  const char* requested; // SDL_VIDEODRIVER, nullptr when unset
+  bool noScreen;
+};
+
+class NoScreenTest : public testing::TestWithParam<DriverCase> {};
+
+// SDL falls back to its offscreen driver where it finds no screen; only a
+// driver that shows nothing and was not asked for by name means that.
+TEST_P(NoScreenTest, OnlyAnInvisibleDriverNobodyAskedForMeansNoScreen) {
+  const DriverCase c = GetParam();
+  EXPECT_EQ(LeavesNoScreen(c.driver, c.requested), c.noScreen)
+      << c.driver << " with SDL_VIDEODRIVER=" << (c.requested ? c.requested : "(unset)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, NoScreenTest,
+    testing::Values(DriverCase{"x11", nullptr, false}, DriverCase{"wayland", nullptr, false},
+                    DriverCase{"KMSDRM", nullptr, false}, DriverCase{"x11", "offscreen,x11", false},
+                    DriverCase{"offscreen", nullptr, true}, DriverCase{"offscreen", "", true},
+                    DriverCase{"dummy", nullptr, true}, DriverCase{"offscreen", "x11,wayland", true},
+                    DriverCase{"offscreen", "offscreen2", true}, DriverCase{"offscreen", "offscr", true},
+                    DriverCase{"offscreen", "offscreen", false}, DriverCase{"offscreen", "OffScreen", false},
+                    DriverCase{"dummy", "dummy", false}, DriverCase{"offscreen", "x11,offscreen", false},
+                    DriverCase{"dummy", "wayland,dummy,x11", false}));
 
 //---- the SDL window ----------------------------------------------------------
 
