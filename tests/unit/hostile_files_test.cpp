@@ -31,12 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::string Folder() { return ProcessTempFolder("cf_hostile_files"); }
 
-std::string Write(const std::string& name, const Bytes& bytes) {
-  const std::string path = Folder() + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              std::streamsize(bytes.size()));
-  return path;
-}
+std::string Write(const std::string& name, const Bytes& bytes) { return WriteFixtureFile(Folder(), name, bytes); }
 
 std::string FlatPng(const std::string& name, int width, int height) {
   const std::string path = Folder() + "/" + name;
@@ -105,17 +100,10 @@ std::string Fifo(const std::string& name) {
   return path;
 }
 
-std::string SubFolder(const std::string& name) {
-  const std::string path = Folder() + "/" + name;
-  if (mkdir(path.c_str(), 0700) != 0) std::abort();
-  return path;
-}
+std::string SubFolder(const std::string& name) { return MakeFixtureFolder(Folder(), name); }
 
-// A file of `bytes` that takes no disk: the loader must judge it by its size.
 std::string Sparse(const std::string& name, const Bytes& head, long long bytes) {
-  const std::string path = Write(name, head);
-  if (truncate(path.c_str(), bytes) != 0) std::abort();
-  return path;
+  return WriteSparseFixture(Folder(), name, head, bytes);
 }
 
 long StatusKb(const char* field) {

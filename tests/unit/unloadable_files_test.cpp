@@ -25,12 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::string Folder() { return ProcessTempFolder("cf_unloadable_files"); }
 
-std::string Write(const std::string& name, const Bytes& bytes) {
-  const std::string path = Folder() + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              std::streamsize(bytes.size()));
-  return path;
-}
+std::string Write(const std::string& name, const Bytes& bytes) { return WriteFixtureFile(Folder(), name, bytes); }
 
 Bytes Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,11 +51,7 @@ std::string Fifo(const std::string& name) {
   return path;
 }
 
-std::string SubFolder(const std::string& name) {
-  const std::string path = Folder() + "/" + name;
-  if (mkdir(path.c_str(), 0700) != 0) std::abort();
-  return path;
-}
+std::string SubFolder(const std::string& name) { return MakeFixtureFolder(Folder(), name); }
 
 std::string Link(const std::string& name, const char* target) {
   const std::string path = Folder() + "/" + name;
@@ -68,11 +59,8 @@ std::string Link(const std::string& name, const char* target) {
   return path;
 }
 
-// A file of `bytes` that takes no disk.
 std::string Sparse(const std::string& name, const Bytes& head, long long bytes) {
-  const std::string path = Write(name, head);
-  if (truncate(path.c_str(), bytes) != 0) std::abort();
-  return path;
+  return WriteSparseFixture(Folder(), name, head, bytes);
 }
 
 enum class Loader { Picture, Sound };
