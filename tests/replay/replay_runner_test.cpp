@@ -4,12 +4,10 @@
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "tests/support/draw_scenes.h"
+#include "tests/support/gl_driver_allocations.h"
 #include "tests/support/replay.h"
 
 #include <gtest/gtest.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <filesystem>
 #include <fstream>
@@ -166,10 +164,7 @@ TEST(ReplayRun, TheSameScriptGivesTheSameRunEveryTime) {
 // Whether this machine gives OpenGL through SDL's offscreen video driver at
 // all, asked of the display directly, apart from the runner.
 bool OffscreenOpenGLHere() {
-#if defined(__SANITIZE_ADDRESS__)
-  // What the GL driver keeps until the process ends is not ours to free.
-  __lsan::ScopedDisabler quiet;
-#endif
+  const GlDriverAllocations quiet;
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   UseSdlBackend();
   ModuleInit();

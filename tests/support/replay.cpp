@@ -6,6 +6,7 @@
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
+#include "tests/support/gl_driver_allocations.h"
 
 #include <unistd.h>
 
@@ -21,9 +22,6 @@
 #include <iostream>
 #include <set>
 #include <sstream>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -123,23 +121,6 @@ void UseHeadlessBackendWithOffscreenOpenGL() {
   InstallBackend(b);
 }
 
-// Mesa keeps some allocations of its own until the process ends; they are
-// not the game's to free, so the leak checker does not count what is
-// allocated while an OpenGL run is under way.
-struct DriverAllocations {
-  bool quiet = false;
-  explicit DriverAllocations(bool openGL) : quiet(openGL) {
-#if defined(__SANITIZE_ADDRESS__)
-    if (quiet) __lsan_disable();
-#endif
-  }
-  ~DriverAllocations() {
-#if defined(__SANITIZE_ADDRESS__)
-    if (quiet) __lsan_enable();
-#endif
-  }
-};
-
 struct WorkingDirectory {
   std::string saved;
   bool entered = false;
@@ -168,7 +149,7 @@ ReplayResult RunReplay(const ReplayOptions& options) {
   run.shots.insert(options.screenshotFrames.begin(), options.screenshotFrames.end());
   activeRun = &run;
 
-  DriverAllocations quiet(options.openGL);
+  const GlDriverAllocations quiet(options.openGL);
   if (options.openGL) UseHeadlessBackendWithOffscreenOpenGL();
   else UseHeadlessBackend();
   HeadlessSetDrawing(options.draw);

@@ -8,6 +8,7 @@
 #include "platform/images.h"
 #include "platform/runtime.h"
 #include "tests/support/draw_scenes.h"
+#include "tests/support/gl_driver_allocations.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL.h>
@@ -19,24 +20,11 @@
 #include <set>
 #include <string>
 #include <vector>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 // Scenes print as their names in test output.
 void PrintTo(const DrawScene& scene, std::ostream* os) { *os << scene.name; }
 
 namespace {
-
-// Mesa keeps some allocations of its own until the process ends; they are
-// not ours to free, so the leak checker does not count what the GL driver
-// allocates while the OpenGL display is up.
-struct DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-  DriverAllocations() { __lsan_disable(); }
-  ~DriverAllocations() { __lsan_enable(); }
-#endif
-};
 
 Frame DrawWith(TRenderer renderer, const DrawScene& scene) {
   ModuleInit();
@@ -63,7 +51,7 @@ void ExpectLikeTheSoftwareRenderer(const DrawScene& scene, int allowed) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   Frame gl;
   {
-    [[maybe_unused]] DriverAllocations quiet;
+    GlDriverAllocations quiet;
     UseSdlBackend();
     gl = DrawWith(GetOpenGLRenderer(), scene);
     UseHeadlessBackend();
@@ -241,7 +229,7 @@ TEST(GlPictures, WithEmptySpaceMatchTheSoftwareRenderer) {
 // format asked for is checked, not only the channels' sizes.
 TEST(GlTargets, AreSizedEightBitsAChannel) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  [[maybe_unused]] DriverAllocations quiet;
+  GlDriverAllocations quiet;
   UseSdlBackend();
   ModuleInit();
   SelectRenderer(GetOpenGLRenderer(), 2);
@@ -314,7 +302,7 @@ class GlFlips : public testing::TestWithParam<const char*> {
     return s;
   }
 
-  DriverAllocations quiet_;
+  GlDriverAllocations quiet_;
 };
 
 TEST_P(GlFlips, KeepTheBackBufferAndShowWhatWasFlipped) {
