@@ -35,7 +35,7 @@ int VirtualKeyFromSdl(int sym) {
 }
 
 //------------------------------------------------------------------------------
-// Clock: milliseconds since the system started, like the multimedia timer
+// Clock: milliseconds since the system started
 //------------------------------------------------------------------------------
 namespace {
 
@@ -45,7 +45,7 @@ struct SdlClockImpl : BackendClock {
     clock_gettime(CLOCK_MONOTONIC, &now);
     const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
                              static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<std::uint32_t>(ms); // wraps like the 32-bit original
+    return static_cast<std::uint32_t>(ms); // wraps at 2^32, as a 32-bit millisecond counter does
   }
   // Until the millisecond clock has moved on by `ms`: counted from the
   // start of the current millisecond, as the clock counts, so that paced
