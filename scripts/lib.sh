@@ -29,10 +29,51 @@ cf_missing_packages() {
   echo "${missing[*]}"
 }
 
+# cf_quote WORD: WORD as the shell reads it back, quoted only where needed
+# (a clone path with spaces), for the commands these scripts print.
+cf_quote() {
+  if [[ "$1" =~ ^[A-Za-z0-9_./:@%+=,-]+$ ]]; then
+    printf '%s' "$1"
+  else
+    printf "'%s'" "${1//\'/\'\\\'\'}"
+  fi
+}
+
+# cf_root_command WORD...: the line that runs the command as root here, for
+# the user to type: through sudo where there is one, otherwise through su,
+# whose -c takes one line of shell ("sh -c LINE" is passed on as LINE). A
+# line that holds quoted words goes in double quotes where that is safe, as
+# it reads better than quotes within quotes.
+cf_root_command() {
+  local w line=""
+  if command -v sudo >/dev/null; then
+    for w in "$@"; do line+=" $(cf_quote "$w")"; done
+    echo "sudo$line"
+    return
+  fi
+  if [ $# -eq 3 ] && [ "$1" = sh ] && [ "$2" = -c ]; then
+    line=$3
+  else
+    for w in "$@"; do line+="${line:+ }$(cf_quote "$w")"; done
+  fi
+  if [[ "$line" == *"'"* && "$line" != *[\$\`\\\"!]* ]]; then
+    echo "su -c \"$line\""
+  else
+    echo "su -c $(cf_quote "$line")"
+  fi
+}
+
+# cf_has_terminal: true when this process has a terminal on which sudo can
+# ask for a password.
+cf_has_terminal() {
+  { true </dev/tty; } 2>/dev/null
+}
+
 # cf_install_packages PACKAGE...: installs the missing ones. Only this step
 # ever needs root: as root it runs apt-get itself; otherwise it says so in
-# one line and asks through sudo; without sudo it names the packages and the
-# command that installs them, and fails.
+# one line and asks through sudo. Where that cannot work (no sudo, or a sudo
+# that needs a password and no terminal to ask it on), or did not, it names
+# the packages and the command that installs them as root, and fails.
 cf_install_packages() {
   local missing
   missing=$(cf_missing_packages "$@")
@@ -41,15 +82,26 @@ cf_install_packages() {
   if cf_is_root; then
     echo "Installing the missing packages: $missing"
     sh -c "$install"
-  elif command -v sudo >/dev/null; then
-    echo "Installing the missing packages with sudo, which may ask for your password: $missing"
-    sudo sh -c "$install"
-  else
-    echo "These packages are missing: $missing" >&2
-    echo "There is no sudo here. Install them as root with this command, then run this script again:" >&2
-    echo "  su -c '$install'" >&2
-    return 1
+    return
   fi
+  local why="There is no sudo here."
+  if command -v sudo >/dev/null; then
+    if sudo -n true 2>/dev/null; then
+      echo "Installing the missing packages with sudo: $missing"
+      sudo sh -c "$install" && return 0
+      why="The install through sudo failed."
+    elif cf_has_terminal; then
+      echo "Installing the missing packages with sudo, which asks for your password: $missing"
+      sudo sh -c "$install" && return 0
+      why="The install through sudo failed."
+    else
+      why="sudo needs your password, and there is no terminal here on which it could ask for it."
+    fi
+  fi
+  echo "These packages are missing: $missing" >&2
+  echo "$why Install them as root with this command, then run this script again:" >&2
+  echo "  $(cf_root_command sh -c "$install")" >&2
+  return 1
 }
 
 # cf_passwd_field USER N: the Nth field of the user's passwd entry.
@@ -95,8 +147,10 @@ cf_as_invoking_user() {
 }
 
 # cf_check_build_folder FOLDER: fails, saying what to do, when the user
-# cannot write the build folder, e.g. one an earlier run as root left: the
-# build would stop half-way, or the game would lose the first score.
+# cannot write the build folder, e.g. one an earlier run as root left, or a
+# clone that is not theirs: the build would stop half-way, or the game would
+# lose the first score. The advice only ever hands files back: a build folder
+# holds the player's high scores, and a clone may hold their work.
 cf_check_build_folder() {
   local folder=$1 blocked=""
   cf_is_root && return 0
@@ -108,13 +162,26 @@ cf_check_build_folder() {
     blocked=$top
   fi
   [ -n "$blocked" ] || return 0
-  local me owner
+  local me owner clone_owner
   me=$(id -un)
   owner=$(stat -c %U "$blocked")
-  [ "$top" != . ] || top=$PWD
+  clone_owner=$(stat -c %U .)
+  if [ "$(stat -c %u .)" != "$(id -u)" ]; then
+    # Running the script through sudo would not help: it gives back only
+    # a build folder inside a clone of the user's own.
+    echo "This clone, $PWD, belongs to $clone_owner, not to $me, so $me cannot build in it." >&2
+    echo "Make it yours and run this script again:" >&2
+    echo "  $(cf_root_command chown -R "$me:" "$PWD")" >&2
+    echo "(or clone the game afresh as $me, into a folder of your own)" >&2
+    return 1
+  fi
+  [ "$top" != . ] || top=""
   echo "$blocked belongs to $owner and $me cannot write it (left by an earlier run as $owner?)." >&2
-  echo "Give it back to yourself and run this script again:  sudo chown -R $me: $top" >&2
-  echo "(or run the script once through sudo, which does the same; or, as $owner, remove $top, high scores and all)" >&2
+  echo "Give it back to yourself and run this script again:" >&2
+  echo "  $(cf_root_command chown -R "$me:" "$PWD${top:+/$top}")" >&2
+  if command -v sudo >/dev/null; then
+    echo "(or run the script once through sudo, which does the same)" >&2
+  fi
   return 1
 }
 
