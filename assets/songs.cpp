@@ -136,49 +136,58 @@ Song TitleSong() {
   return s;
 }
 
-// Level jingle: a short fanfare, then a relaxed groove that fades out.
+// Level jingle: a short brass fanfare rising to the tonic, its last chord
+// ringing out. Over in a few seconds, so it never runs on under the next
+// level's song.
 Song LevelJingle() {
   Song s;
-  s.bpm = 110;
-  s.beats = 14 * 4;
+  s.bpm = 120;
+  s.beats = 7;
   s.loops = false;
-  s.tailSeconds = 2.5f;
-  Track brass{Instrument::Brass, 0.45f, 0, 0.35f};
-  const float fanfare[][3] = {{0, 0.5f, 60}, {0.5f, 0.5f, 64}, {1, 0.5f, 67}, {1.5f, 1.5f, 72}, {3.5f, 0.5f, 67}, {4, 3.5f, 72}};
+  s.tailSeconds = 1.5f;
+  const float third = 1.0f / 3;
+  // {beat, beats, melody, harmony below (0: none)}; the pad fills out the last chord.
+  const float fanfare[][4] = {{0, third, 55, 0},   {third, third, 60, 0}, {2 * third, third, 64, 0}, {1, 1, 67, 64},
+                              {2, 0.5f, 69, 65}, {2.5f, 0.5f, 71, 67},  {3, 4, 72, 67}};
+  Track brass{Instrument::Brass, 0.45f, 0, 0.35f}, horns{Instrument::Brass, 0.3f, -0.3f, 0.35f};
   for (const auto& f : fanfare) {
     brass.notes.push_back({f[0], f[1], f[2], 1});
-    brass.notes.push_back({f[0], f[1], f[2] - 5, 0.7f});
+    if (f[3] > 0) horns.notes.push_back({f[0], f[1], f[3], 0.8f});
   }
-  const std::vector<Chord> prog = {{48, {0, 4, 7, 11}}, {45, {0, 3, 7, 10}}, {50, {0, 3, 7, 10}}, {43, {0, 4, 7, 10}}};
-  Track kick{Instrument::Kick, 0.8f}, hat{Instrument::Shaker, 0.25f, 0.3f}, bass{Instrument::Bass, 0.5f};
-  Pattern(kick, "x.....x...x.....", 2, 14);
-  Pattern(hat, "o.x.o.x.o.x.o.xo", 2, 14);
-  BassLine(bass, prog, "r--.r.f.r--.o.f.", 2, 14, -1);
-  Track keys{Instrument::Bell, 0.3f, -0.3f, 0.45f}, pad{Instrument::Pad, 0.2f, 0.3f, 0.5f};
-  Arpeggio(keys, prog, 2, 14, 1, 1, {0, 2, 1, 3});
-  Chords(pad, prog, 2, 14, 0);
-  s.tracks = {brass, kick, hat, bass, keys, pad};
+  Track bass{Instrument::Bass, 0.5f}, kick{Instrument::Kick, 0.7f}, snare{Instrument::Snare, 0.35f, 0.1f, 0.3f};
+  const float bassLine[][3] = {{1, 1, 36}, {2, 0.5f, 41}, {2.5f, 0.5f, 43}, {3, 4, 36}};
+  for (const auto& b : bassLine) {
+    bass.notes.push_back({b[0], b[1] * 0.9f, b[2], 1});
+    kick.notes.push_back({b[0], 0.5f, 0, 1});
+  }
+  for (float b : {0.0f, third, 2 * third}) snare.notes.push_back({b, third, 0, 0.6f});
+  Track pad{Instrument::Pad, 0.22f, 0.3f, 0.5f}, glock{Instrument::Glock, 0.25f, 0.4f, 0.5f};
+  for (float p : {48, 55, 60, 64}) pad.notes.push_back({3, 4, p, 0.9f});
+  const float sparkle[] = {72, 76, 79, 84};
+  for (int k = 0; k < 4; ++k) glock.notes.push_back({3 + 0.25f * k, 0.5f, sparkle[k], 0.8f});
+  s.tracks = {brass, horns, bass, kick, snare, pad, glock};
   return s;
 }
 
-// Game over: slow, minor, falling; fades out.
+// Game over: one slow falling phrase in A minor over a bass that steps down
+// to the tonic, then the last chord dies away: over while the player types a
+// name, long before the title song.
 Song GameOverJingle() {
   Song s;
-  s.bpm = 70;
-  s.beats = 9 * 4;
+  s.bpm = 90;
+  s.beats = 6;
   s.loops = false;
-  s.tailSeconds = 3;
-  s.reverbSize = 0.8f;
-  const std::vector<Chord> prog = {{57, {0, 3, 7}}, {53, {0, 4, 7}}, {50, {0, 3, 7}}, {52, {0, 4, 7}}};
-  Track strings{Instrument::Strings, 0.3f, -0.2f, 0.6f}, bass{Instrument::Bass, 0.4f}, bell{Instrument::Bell, 0.35f, 0.3f, 0.6f};
-  Chords(strings, prog, 0, 8, 0);
-  BassLine(bass, prog, "r---------------", 0, 8, -1);
-  const float line[][3] = {{0, 2, 76}, {2, 2, 74}, {4, 3, 72}, {7, 1, 71}, {8, 2, 69}, {10, 2, 71}, {12, 4, 72},
-                           {16, 2, 74}, {18, 2, 72}, {20, 3, 71}, {23, 1, 69}, {24, 2, 68}, {26, 2, 71}, {28, 8, 69}};
-  for (const auto& n : line) bell.notes.push_back({n[0], n[1], n[2], 0.9f});
-  strings.notes.push_back({32, 4, 57, 0.8f});
-  strings.notes.push_back({32, 4, 60, 0.8f});
-  strings.notes.push_back({32, 4, 64, 0.8f});
+  s.tailSeconds = 1.8f;
+  s.reverbSize = 0.7f;
+  // {beat, beats, bass, melody, the chord's third}: Am, G, F, E, Am, the
+  // strings holding each chord an octave above the bass.
+  const float steps[][5] = {{0, 1, 45, 76, 3}, {1, 1, 43, 74, 4}, {2, 1, 41, 72, 4}, {3, 1, 40, 71, 4}, {4, 2, 45, 69, 3}};
+  Track strings{Instrument::Strings, 0.3f, -0.2f, 0.6f}, bass{Instrument::Bass, 0.4f}, bell{Instrument::Bell, 0.4f, 0.3f, 0.6f};
+  for (const auto& st : steps) {
+    for (float above : {12.0f, 12 + st[4], 19.0f}) strings.notes.push_back({st[0], st[1], st[2] + above, 0.8f});
+    bass.notes.push_back({st[0], st[1] * 0.95f, st[2], 1});
+    bell.notes.push_back({st[0], st[1], st[3], 0.9f});
+  }
   s.tracks = {strings, bass, bell};
   return s;
 }

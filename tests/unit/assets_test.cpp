@@ -350,14 +350,33 @@ TEST(AssetSounds, RadioCallIsBandLimitedLikeARadio) {
   EXPECT_GT(voice, 20 * PowerAt(s, 8000)) << "treble";
 }
 
-TEST(AssetSounds, SongsLastHalfAMinuteToAMinuteAndAHalf) {
-  for (const char* song : {"sound/song1.ogg", "sound/song2.ogg", "sound/song3.ogg", "sound/winter_song.ogg",
-                           "sound/desert_song.ogg", "sound/city_tekno.ogg"}) {
+// The title and world songs loop under a whole screen or level, so they are
+// long enough not to tire. The jingles mark a moment and are over before the
+// next song comes in: the level jingle before the next level's song, the
+// game-over jingle while the player still types a name. Each comes to rest
+// before its data ends, so its channel stops on silence.
+TEST(AssetSounds, SongsLastLongEnoughToLoopAndJinglesAFewSeconds) {
+  const struct {
+    const char* path;
+    double least, most; // seconds
+    bool jingle;
+  } songs[] = {
+      {"sound/song1.ogg", 30, 90, false},       {"sound/winter_song.ogg", 30, 90, false},
+      {"sound/desert_song.ogg", 30, 90, false}, {"sound/city_tekno.ogg", 30, 90, false},
+      {"sound/song2.ogg", 2, 8, true},          {"sound/song3.ogg", 2, 8, true},
+  };
+  for (const auto& song : songs) {
     int channels = 0;
     double seconds = 0;
-    ReadOgg(InGame(song), &channels, &seconds);
-    EXPECT_GE(seconds, 30) << song;
-    EXPECT_LE(seconds, 90) << song;
+    const std::vector<float> s = ReadOgg(InGame(song.path), &channels, &seconds);
+    ASSERT_GT(s.size(), 44100u) << song.path;
+    EXPECT_GE(seconds, song.least) << song.path;
+    EXPECT_LE(seconds, song.most) << song.path;
+    if (!song.jingle) continue;
+    const size_t last20ms = 882 * static_cast<size_t>(channels);
+    float peak = 0;
+    for (size_t i = s.size() - last20ms; i < s.size(); ++i) peak = std::max(peak, std::fabs(s[i]));
+    EXPECT_LT(peak, 0.01f) << song.path << ": still sounding in its last 20 ms";
   }
 }
 
