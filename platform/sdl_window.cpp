@@ -23,7 +23,10 @@
 //
 // Where no screen can be had at all (no X server, an unknown
 // SDL_VIDEODRIVER, or only SDL's offscreen driver, which shows nothing, when
-// nobody asked for it by name), Open fails and says why.
+// nobody asked for it by name), Open fails and says why in one line: SDL
+// tries only the displays that the environment names (see
+// ChooseVideoDrivers), so no other library speaks up first, and the line
+// names the display that did not answer.
 #include "platform/sdl_window.h"
 #include "platform/backend.h"
 #include "platform/blend_scale.h"
@@ -32,6 +35,7 @@
 #include <glob.h>
 #include <strings.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -101,11 +105,11 @@ class SdlWindowImpl final : public BackendWindow {
     Close();
     error_.clear();
     fellBack_ = false;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(SDL_GetError());
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !StartVideo()) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || LeavesNoScreen(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER)))
       return Fail(std::string("SDL found no screen, only its \"") + (driver ? driver : "?") +
-                  "\" video driver, which shows nothing (is DISPLAY set?)");
+                  "\" video driver, which shows nothing");
     width_ = width;
     height_ = height;
     XErrorTrap trap;
@@ -167,6 +171,25 @@ class SdlWindowImpl final : public BackendWindow {
   bool Fail(const std::string& why) {
     error_ = why.empty() ? "unknown error" : why;
     return false;
+  }
+
+  // Where SDL's video fails to start on the drivers chosen here, SDL's own
+  // message names the drivers ("x11 not available"), not the display that
+  // did not answer: the reason comes from the choice.
+  bool StartVideo() {
+    ScreenEnvironment env;
+    env.requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    env.display = std::getenv("DISPLAY");
+    env.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    env.runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    std::vector<std::string> available;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) available.emplace_back(SDL_GetVideoDriver(i));
+    const VideoDriverChoice choice = ChooseVideoDrivers(env, available);
+    if (choice.steer && choice.drivers.empty()) return Fail(choice.whyNone);
+    if (choice.steer) SDL_SetHint(SDL_HINT_VIDEODRIVER, choice.drivers.c_str());
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (choice.steer) SDL_ResetHint(SDL_HINT_VIDEODRIVER); // SDL_VIDEODRIVER reads as unset again
+    return started || Fail(choice.steer ? choice.whyNone : SDL_GetError());
   }
 
   // Created at the desktop's size: where no window manager makes the window
@@ -380,6 +403,48 @@ bool LeavesNoScreen(const char* driver, const char* requested) {
     from = to + 1;
   }
   return true;
+}
+
+VideoDriverChoice ChooseVideoDrivers(const ScreenEnvironment& env, const std::vector<std::string>& available) {
+  const auto set = [](const char* value) { return value && *value; };
+  VideoDriverChoice choice;
+  if (set(env.requested)) return choice;
+  choice.steer = true;
+  const auto has = [&](const char* name) {
+    return std::any_of(available.begin(), available.end(),
+                       [name](const std::string& d) { return strcasecmp(d.c_str(), name) == 0; });
+  };
+  const bool x11 = set(env.display), wayland = set(env.waylandDisplay);
+  // The Wayland client library looks for a display that is not a path in
+  // XDG_RUNTIME_DIR; without that folder it prints an error of its own.
+  const bool waylandReachable =
+      wayland && (env.waylandDisplay[0] == '/' || (env.runtimeDir && env.runtimeDir[0] == '/'));
+  // A console driver (KMSDRM) would take the machine's own screen: a player
+  // who named a display is not looking at that one.
+  bool console = false;
+  for (const std::string& driver : available) {
+    if (ShowsNothing(driver.c_str())) continue;
+    const char* name = driver.c_str();
+    const bool isX11 = strcasecmp(name, "x11") == 0, isWayland = strcasecmp(name, "wayland") == 0;
+    const bool take = isX11 ? x11 : isWayland ? waylandReachable : !x11 && !wayland;
+    if (!take) continue;
+    console = console || (!isX11 && !isWayland);
+    choice.drivers += (choice.drivers.empty() ? "" : ",") + driver;
+  }
+  const auto why = [&choice](const std::string& part) {
+    choice.whyNone += (choice.whyNone.empty() ? "" : "; ") + part;
+  };
+  const std::string display = x11 ? env.display : "", waylandDisplay = wayland ? env.waylandDisplay : "";
+  if (x11 && has("x11")) why("no X server answers on " + display);
+  else if (x11) why("SDL has no X11 driver to reach " + display);
+  if (waylandReachable && has("wayland")) why("no Wayland compositor answers on " + waylandDisplay);
+  else if (wayland && has("wayland"))
+    why("no Wayland compositor can be reached on " + waylandDisplay + " without XDG_RUNTIME_DIR");
+  else if (wayland) why("SDL has no Wayland driver to reach " + waylandDisplay);
+  if (!x11 && !wayland && console)
+    why("no X or Wayland display is named, and no console screen can be used (is DISPLAY set?)");
+  else if (!x11 && !wayland) why("no X or Wayland display is named (is DISPLAY set?)");
+  return choice;
 }
 
 BackendWindow* SdlWindow() {

@@ -7,8 +7,10 @@
 #   Mesa driver folder with no driver in it): it must fall back to the
 #   software renderer, show the title and end with 0 on Escape;
 # - no display at all (no DISPLAY, so SDL would pick its invisible offscreen
-#   driver; an SDL_VIDEODRIVER that does not exist): one line on standard
-#   error saying why, exit code 1, and "scores.txt" byte for byte as it was.
+#   driver; an SDL_VIDEODRIVER that does not exist; a DISPLAY or a
+#   WAYLAND_DISPLAY with nothing behind it, XDG_RUNTIME_DIR unset as under
+#   su): one line on standard error saying why and naming the display that
+#   did not answer, exit code 1, and "scores.txt" byte for byte as it was.
 #
 #   bash tests/e2e/screens_test.sh <build folder>
 #
@@ -132,11 +134,12 @@ title_case() {
   fi
 }
 
-# no_display_case <label> <program> <env command...>: without a display the
-# program says why in one line and ends with 1 at once, "scores.txt" as it was.
+# no_display_case <label> <program> <why> <env command...>: without a
+# display the program says why in one line (its reason matching the regular
+# expression <why>) and ends with 1 at once, "scores.txt" as it was.
 no_display_case() {
-  local label=$1 prog=$2 lines
-  shift 2
+  local label=$1 prog=$2 why=$3 lines
+  shift 3
   case_begin "$label"
   cp "$WORK/game/scores.txt" "$OUT/scores-before.txt"
   (cd "$WORK/game" && exec "$@" SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="$LSAN" \
@@ -148,10 +151,11 @@ no_display_case() {
     *) check_fail "$label: exit code $EXIT_CODE, expected 1" ;;
   esac
   lines=$(cat "$OUT/stdout.txt" "$OUT/stderr.txt")
-  if [ "$(wc -l <<<"$lines")" = 1 ] && [[ "$lines" =~ ^cannot\ open\ a\ display:\ .+ ]]; then
+  if [ "$(wc -l <<<"$lines")" = 1 ] && [[ "$lines" =~ ^cannot\ open\ a\ display:\ (.+)$ ]] &&
+    [[ "${BASH_REMATCH[1]}" =~ $why ]]; then
     check_ok "$label: said \"$lines\""
   else
-    check_fail "$label: expected one line \"cannot open a display: <why>\", the program printed: $(head -c 600 <<<"$lines")"
+    check_fail "$label: expected one line \"cannot open a display: <why>\", <why> matching /$why/; the program printed: $(head -c 600 <<<"$lines")"
   fi
   if cmp -s "$OUT/scores-before.txt" "$WORK/game/scores.txt"; then
     check_ok "$label: scores.txt unchanged"
@@ -186,9 +190,11 @@ mkdir -p "$ART" || exit 1
 EXPECTED_TITLE="$ART/expected-title.png"
 expected_screen "$GAME/gfx/misc/startup.png" "$EXPECTED_TITLE" || { check_fail "cannot make $EXPECTED_TITLE"; report_and_exit; }
 NO_DRIVERS=$(mktemp -d "${TMPDIR:-/tmp}/cf-no-gl-drivers.XXXXXX") && WORK_DIRS+=("$NO_DRIVERS")
-# An empty runtime folder: the Wayland client library then fails quietly,
-# where without one it prints a warning of its own.
+# A runtime folder with no Wayland display in it.
 NO_RUNTIME=$(mktemp -d "${TMPDIR:-/tmp}/cf-no-runtime.XXXXXX") && WORK_DIRS+=("$NO_RUNTIME")
+# An X display with no server behind it.
+DEAD=190
+while DISPLAY=":$DEAD" xdotool getdisplaygeometry >/dev/null 2>&1; do DEAD=$((DEAD + 1)); done
 CASE_LABELS=()
 
 GL=cargo_flight_gl
@@ -199,10 +205,16 @@ for depth in 16 24 30; do
 done
 in_case title_case $GL-indirect-glx $GL 24 $GL LIBGL_ALWAYS_INDIRECT=1
 in_case title_case $GL-no-gl-driver $GL 24 $GL LIBGL_DRIVERS_PATH="$NO_DRIVERS"
+UNSET=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR)
 for prog in cargo_flight_d3d7 $GL; do
-  in_case no_display_case $prog-no-display $prog $prog \
-    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$NO_RUNTIME"
-  in_case no_display_case $prog-unknown-video-driver $prog $prog env SDL_VIDEODRIVER=nonexistent
+  in_case no_display_case $prog-no-display $prog $prog '\(is DISPLAY set\?\)$' "${UNSET[@]}"
+  in_case no_display_case $prog-unknown-video-driver $prog $prog 'nonexistent' "${UNSET[@]}" SDL_VIDEODRIVER=nonexistent
+  in_case no_display_case $prog-dead-x $prog $prog "^no X server answers on :$DEAD\$" "${UNSET[@]}" DISPLAY=":$DEAD"
+  in_case no_display_case $prog-dead-wayland $prog $prog \
+    '^no Wayland compositor can be reached on wayland-9 without XDG_RUNTIME_DIR$' "${UNSET[@]}" WAYLAND_DISPLAY=wayland-9
+  in_case no_display_case $prog-dead-x-and-wayland $prog $prog \
+    "^no X server answers on :$DEAD; no Wayland compositor answers on wayland-9\$" \
+    "${UNSET[@]}" DISPLAY=":$DEAD" WAYLAND_DISPLAY=wayland-9 XDG_RUNTIME_DIR="$NO_RUNTIME"
 done
 
 for i in "${!CASE_PIDS[@]}"; do

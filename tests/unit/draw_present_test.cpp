@@ -1,7 +1,8 @@
 // How a finished software frame reaches a real window: drawn straight into
 // the window's framebuffer, letterboxed by our scaler where the window is
 // another size, and keys queued while a display closes or opens dropped;
-// and which of SDL's video drivers leave the player with no screen.
+// and which of SDL's video drivers leave the player with no screen, or are
+// tried at all.
 // The SDL backend runs on SDL's dummy video driver (no X server needed).
 #include "platform/blend_scale.h"
 #include "platform/display.h"
@@ -12,6 +13,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -101,6 +103,63 @@ INSTANTIATE_TEST_SUITE_P(
                     DriverCase{"offscreen", "offscreen", false}, DriverCase{"offscreen", "OffScreen", false},
                     DriverCase{"dummy", "dummy", false}, DriverCase{"offscreen", "x11,offscreen", false},
                     DriverCase{"dummy", "wayland,dummy,x11", false}));
+
+// Where SDL_VIDEODRIVER is unset, SDL tries only the displays the
+// environment names, so that no library complains of another one, and the
+// reason names the display that did not answer.
+struct ChoiceCase {
+  const char* label;
+  ScreenEnvironment env;
+  bool console;        // SDL has a console driver (KMSDRM)
+  bool steer;
+  const char* drivers; // what SDL is to try
+  const char* whyNone;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.label; }
+
+class DriverChoiceTest : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(DriverChoiceTest, TriesOnlyTheNamedDisplaysAndNamesThem) {
+  const ChoiceCase c = GetParam();
+  std::vector<std::string> available{"x11", "wayland", "offscreen", "dummy", "evdev"};
+  if (c.console) available.insert(available.begin() + 2, "KMSDRM");
+  const VideoDriverChoice choice = ChooseVideoDrivers(c.env, available);
+  EXPECT_EQ(choice.steer, c.steer);
+  if (c.steer) {
+    EXPECT_EQ(choice.drivers, c.drivers);
+  }
+  EXPECT_EQ(choice.whyNone, c.whyNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, DriverChoiceTest,
+    testing::Values(
+        ChoiceCase{"x11", {nullptr, ":190", nullptr, nullptr}, true, true, "x11", "no X server answers on :190"},
+        ChoiceCase{"x11_empty_wayland", {nullptr, ":190", "", "/run/user/0"}, true, true, "x11",
+                   "no X server answers on :190"},
+        ChoiceCase{"wayland", {nullptr, nullptr, "wayland-9", "/run/user/0"}, true, true, "wayland",
+                   "no Wayland compositor answers on wayland-9"},
+        ChoiceCase{"wayland_path", {nullptr, nullptr, "/tmp/w", nullptr}, true, true, "wayland",
+                   "no Wayland compositor answers on /tmp/w"},
+        ChoiceCase{"wayland_no_runtime", {nullptr, nullptr, "wayland-9", nullptr}, true, true, "",
+                   "no Wayland compositor can be reached on wayland-9 without XDG_RUNTIME_DIR"},
+        ChoiceCase{"wayland_relative_runtime", {nullptr, nullptr, "wayland-9", "run"}, true, true, "",
+                   "no Wayland compositor can be reached on wayland-9 without XDG_RUNTIME_DIR"},
+        ChoiceCase{"both", {nullptr, "host:3.0", "wayland-9", "/run/user/0"}, true, true, "x11,wayland",
+                   "no X server answers on host:3.0; no Wayland compositor answers on wayland-9"},
+        ChoiceCase{"both_no_runtime", {nullptr, ":190", "wayland-9", nullptr}, true, true, "x11",
+                   "no X server answers on :190; no Wayland compositor can be reached on wayland-9 without "
+                   "XDG_RUNTIME_DIR"},
+        ChoiceCase{"console", {nullptr, nullptr, nullptr, "/run/user/0"}, true, true, "KMSDRM",
+                   "no X or Wayland display is named, and no console screen can be used (is DISPLAY set?)"},
+        ChoiceCase{"console_empty_vars", {"", "", "", nullptr}, true, true, "KMSDRM",
+                   "no X or Wayland display is named, and no console screen can be used (is DISPLAY set?)"},
+        ChoiceCase{"nothing", {nullptr, nullptr, nullptr, nullptr}, false, true, "",
+                   "no X or Wayland display is named (is DISPLAY set?)"},
+        ChoiceCase{"asked_dummy", {"dummy", nullptr, nullptr, nullptr}, true, false, "", ""},
+        ChoiceCase{"asked_wayland", {"wayland", ":190", nullptr, nullptr}, true, false, "", ""}),
+    [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.label); });
 
 //---- the SDL window ----------------------------------------------------------
 
