@@ -259,6 +259,18 @@ TEST(ToolArguments, AssetGenerator) {
   EXPECT_FALSE(fs::exists(Here() + "/--help")) << "--help is never taken for a folder";
 }
 
+TEST(ToolArguments, BenchRenderer) {
+  RunTable("bench_renderer", {
+                                 {{"--help"}, 0, "exit status"},
+                                 {{"abc"}, 2, "FRAMES abc: expected a whole number"},
+                                 {{"0"}, 2, "FRAMES 0: out of range"},
+                                 {{"30", "bogus"}, 2, "unknown renderer bogus: expected ours, sdl or gl"},
+                                 {{"30", "sdl", "gl"}, 2, "unexpected argument gl"},
+                                 {{"--frames", "30"}, 2, "unknown option --frames"},
+                                 {{"1", "sdl"}, 0, "(b) SDL2 software renderer"},
+                             });
+}
+
 //------------------------------------------------------------------------------
 // Runs side by side
 //------------------------------------------------------------------------------
