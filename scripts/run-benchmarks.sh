@@ -23,18 +23,42 @@ RESULTS=build/bench/results
 rm -rf "$RESULTS" && mkdir -p "$RESULTS"
 FAILED=()
 
+# How a command ended, written to the file given first as "exit N" or
+# "signal N". The shell's own status is 128+N both for a command killed by
+# signal N and for one that exited with 128+N, so perl (perl-base is part of
+# every Debian) starts the command and takes its status from waitpid.
+ENDED=$RESULTS/.ended
+WAIT_AND_TELL='
+  my $to = shift;
+  my $pid = fork() // die "fork: $!\n";
+  if ($pid == 0) { exec { $ARGV[0] } @ARGV or do { print STDERR "cannot run $ARGV[0]: $!\n"; exit 127 } }
+  waitpid($pid, 0) == $pid or die "waitpid: $!\n";
+  my $how = ($? & 127) ? "signal " . ($? & 127) : "exit " . ($? >> 8);
+  open(my $out, ">", $to) or die "$to: $!\n";
+  print $out "$how\n";
+  close($out) or die "$to: $!\n";
+'
+
 # bench <name> <command...>
 bench() {
-  local - name=$1 status
+  local - name=$1 status how code
   shift
   set +e
   echo "== $name"
-  "$@" 2>&1 | tee "$RESULTS/$name.txt"
+  rm -f "$ENDED"
+  perl -e "$WAIT_AND_TELL" "$ENDED" "$@" 2>&1 | tee "$RESULTS/$name.txt"
   status=${PIPESTATUS[0]}
-  if [ "$status" -gt 128 ]; then
-    FAILED+=("$name: killed by signal $((status - 128)) (SIG$(kill -l $((status - 128))))")
-  elif [ "$status" -ne 0 ]; then
-    FAILED+=("$name: exit $status")
+  if ! read -r how code 2>/dev/null <"$ENDED"; then
+    # perl did not get to tell: then a signal sent to perl itself is the only
+    # way above 128, and signal numbers end at 64.
+    how=exit code=$status
+    if [ "$status" -gt 128 ] && [ "$status" -le $((128 + 64)) ]; then how=signal code=$((status - 128)); fi
+  fi
+  rm -f "$ENDED"
+  if [ "$how" = signal ]; then
+    FAILED+=("$name: killed by signal $code (SIG$(kill -l "$code"))")
+  elif [ "$code" -ne 0 ]; then
+    FAILED+=("$name: exit $code")
   fi
 }
 

@@ -24,6 +24,7 @@
 #include "platform/images.h"
 #include "platform/runtime.h"
 #include "tests/bench/target.h"
+#include "tools/command_line.h"
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,22 @@
 #include <vector>
 
 namespace {
+
+const char* const Usage = R"(usage: bench_renderer [FRAMES] [ours|sdl|gl]
+
+Times the worst-case frame of the game, a fixed draw list, over FRAMES
+frames (1 to 100000; default 60) after 3 to warm up, through our software
+renderer (ours), SDL2's software renderer (sdl) and our OpenGL renderer on
+SDL's offscreen driver (gl); naming one renderer times that one alone, for
+profiling. Prints each renderer's median and mean frame in CPU time of the
+whole process and where the mean frame goes; each figure that has a target
+says "met" or "missed" beside it.
+
+exit status:
+  0  the frames were timed (a target missed or a renderer unavailable is in
+     the report, not in the status)
+  2  bad arguments; nothing was timed
+)";
 
 struct Picture {
   int width, height, flags;
@@ -491,13 +508,22 @@ void Report(const char* what, const Timing& t, const char* clearName, const char
 } // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+  CommandLine line("bench_renderer", Usage);
+  int status = 0;
+  if (!line.Parse(argc, argv, &status)) return status;
+  const std::vector<std::string>& args = line.Positional();
+  if (args.size() > 2) return line.UsageError("unexpected argument " + args[2]);
+  int frames = 60;
+  if (args.size() > 0) {
+    const std::string wrong = ReadInteger(args[0], 1, 100000, &frames);
+    if (!wrong.empty()) return line.UsageError("FRAMES " + args[0] + ": " + wrong);
+  }
+  const std::string only = args.size() > 1 ? args[1] : "";
+  if (!only.empty() && only != "ours" && only != "sdl" && only != "gl")
+    return line.UsageError("unknown renderer " + only + ": expected ours, sdl or gl");
+  const bool all = only.empty();
   const std::vector<Picture> pictures = MakePictures();
   const std::vector<DrawOp> ops = WorstCaseFrame();
-  // A second argument names the one renderer to time ("ours", "sdl", "gl"),
-  // for profiling.
-  const std::string only = argc > 2 ? argv[2] : "";
-  const bool all = only.empty();
   const Timing ours = all || only == "ours" ? TimeSoftware(ops, pictures, frames) : Timing{};
   const Timing sdl = all || only == "sdl" ? TimeSdl(ops, pictures, frames) : Timing{};
   const OpenGLTimings gl = all || only == "gl" ? TimeOpenGL(ops, pictures, frames) : OpenGLTimings{};

@@ -40,7 +40,7 @@ trap 'rm -rf "$WORK"' EXIT
 chmod 755 "$WORK"
 
 REAL_TOOLS=(bash sh env cat sed grep cut dirname find stat id getent setpriv chown mkdir rm head
-  timeout nproc touch chmod true)
+  timeout nproc touch chmod true perl tee basename)
 MISSING="xdotool mesa-utils"
 INSTALL_CMD="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $MISSING"
 GPU_NAME="AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)"
@@ -92,6 +92,14 @@ if [ "$1" = --build ]; then
   echo "cmake --build $2 uid=$(id -u)" >>"$FAKE_LOG"
   [ -z "${FAKE_BUILD_EXIT:-}" ] || exit "$FAKE_BUILD_EXIT"
   mkdir -p "$2/game" && echo 0 >"$2/game/scores.txt"
+  if [ "$2" = build/bench ]; then
+    # Benchmarks that end every way a benchmark can fail.
+    mkdir -p "$2/tests"
+    printf '#!/bin/sh\nexit 255\n' >"$2/tests/bench_exit255"
+    printf '#!/bin/sh\nexit 130\n' >"$2/tests/bench_exit130"
+    printf '#!/bin/sh\nkill -KILL $$\n' >"$2/tests/bench_killed"
+    chmod 755 "$2"/tests/bench_*
+  fi
   for p in cargo_flight_gl cargo_flight_d3d7; do
     printf '#!/bin/sh\necho "play %s uid=$(id -u) HOME=$HOME XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:--} DISPLAY=${DISPLAY:--}" >>"$FAKE_LOG"\n' "$p" >"$2/game/$p"
     chmod 755 "$2/game/$p"
@@ -272,6 +280,10 @@ run_case sudo-started-tests sudo no no none - 0 \
   run-tests.sh
 run_case sudo-started-bench-build-fails sudo no no none - 7 \
   "out:Started through sudo: going on as @N@ ; log:cmake --build build/bench uid=@U@" \
+  run-benchmarks.sh
+# Each failed benchmark as it ended: an exit code above 128 is no signal.
+run_case bench-failures-told user no yes none - 1 \
+  "out:FAILED  bench_exit255: exit 255 ; out:FAILED  bench_exit130: exit 130 ; out:FAILED  bench_killed: killed by signal 9 (SIGKILL) ; !out:invalid signal" \
   run-benchmarks.sh
 # A build folder left by an earlier run as root, or a clone that is not the
 # user's: the printed command gives it back, wherever it is typed, and

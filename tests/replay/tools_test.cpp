@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,11 +56,22 @@ struct Ran {
   std::string out, err;
 };
 
+// The tool starts with the stop signals at their defaults, whatever this
+// test inherited, but for those in `ignored`, as nohup leaves SIGHUP.
 pid_t Start(const std::string& tool, const std::vector<std::string>& args, const std::string& stem,
-            const std::vector<std::string>& env) {
+            const std::vector<std::string>& env, const std::vector<int>& ignored = {}) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   if (chdir(Here().c_str()) != 0) _exit(120);
+  struct sigaction start {};
+  sigemptyset(&start.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    start.sa_handler = SIG_DFL;
+    for (int i : ignored)
+      if (i == signal) start.sa_handler = SIG_IGN;
+    sigaction(signal, &start, nullptr);
+  }
+  sigprocmask(SIG_SETMASK, &start.sa_mask, nullptr);
   setenv("TMPDIR", TempDir().c_str(), 1);
   for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
   const int in = open("/dev/null", O_RDONLY);
@@ -247,6 +259,18 @@ TEST(ToolArguments, AssetGenerator) {
   EXPECT_FALSE(fs::exists(Here() + "/--help")) << "--help is never taken for a folder";
 }
 
+TEST(ToolArguments, BenchRenderer) {
+  RunTable("bench_renderer", {
+                                 {{"--help"}, 0, "exit status"},
+                                 {{"abc"}, 2, "FRAMES abc: expected a whole number"},
+                                 {{"0"}, 2, "FRAMES 0: out of range"},
+                                 {{"30", "bogus"}, 2, "unknown renderer bogus: expected ours, sdl or gl"},
+                                 {{"30", "sdl", "gl"}, 2, "unexpected argument gl"},
+                                 {{"--frames", "30"}, 2, "unknown option --frames"},
+                                 {{"1", "sdl"}, 0, "(b) SDL2 software renderer"},
+                             });
+}
+
 //------------------------------------------------------------------------------
 // Runs side by side
 //------------------------------------------------------------------------------
@@ -274,18 +298,41 @@ TEST(ToolRuns, FourReplaysAtOnceEachGiveTheDumpOfARunAlone) {
   EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
 }
 
+// A stop signal removes the run's folder and ends the run by that signal;
+// one that the run started with ignored leaves both alone, and a later
+// SIGTERM still does the clean-up.
 TEST(ToolRuns, AStoppedRunTakesItsFolderWithIt) {
-  const std::string stem = ProcessTempFolder("cf_tools_output") + "/stopped";
-  const pid_t pid = Start("replay_runner", {"--frames", "0"}, stem, {});
-  // On the title screen for ever, once its folder is there.
-  for (int i = 0; i < 500 && LeftInTemp().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_EQ(LeftInTemp().size(), 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+  struct StopCase {
+    int ignored; // 0: none
+    int stop;
+  };
+  for (const StopCase c : {StopCase{0, SIGTERM}, StopCase{0, SIGINT}, StopCase{0, SIGHUP},
+                           StopCase{SIGHUP, SIGTERM}, StopCase{SIGINT, SIGTERM}}) {
+    const std::string what = std::string("ignoring ") + (c.ignored ? strsignal(c.ignored) : "nothing") +
+                             ", stopped by " + strsignal(c.stop);
+    const std::string stem = ProcessTempFolder("cf_tools_output") + "/stopped";
+    std::vector<int> ignored;
+    if (c.ignored) ignored.push_back(c.ignored);
+    const pid_t pid = Start("replay_runner", {"--frames", "0"}, stem, {}, ignored);
+    // On the title screen for ever, once its folder is there.
+    for (int i = 0; i < 500 && LeftInTemp().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(LeftInTemp().size(), 1u) << what;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    if (c.ignored) {
+      kill(pid, c.ignored);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const pid_t ended = waitpid(pid, &status, WNOHANG);
+      EXPECT_EQ(ended, 0) << what << ": ended by the ignored signal, status " << status;
+      EXPECT_EQ(LeftInTemp().size(), 1u) << what << ": the running game lost its folder";
+      if (ended == pid) continue;
+    }
+    kill(pid, c.stop);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid) << what;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.stop) << what << ": status " << status;
+    EXPECT_EQ(LeftInTemp(), std::vector<std::string>{}) << what;
+    for (const std::string& left : LeftInTemp()) fs::remove_all(left);
+  }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/runtime.h"
 #include "tests/support/gl_driver_allocations.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -316,13 +317,20 @@ struct FolderToRemove {
 };
 FolderToRemove folderToRemove;
 
+const int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void RemoveFolderAndStop(int signal) {
   if (folderToRemove.armed) {
     for (const char* entry : folderToRemove.entries) unlink(entry);
     rmdir(folderToRemove.folder);
   }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
+  // The signal stays blocked until this handler returns; it is then taken
+  // again, as if never caught, so the caller sees what stopped the run.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(signal, &stop, nullptr);
+  raise(signal);
 }
 
 void RemoveOnSignal(const std::string& folder) {
@@ -332,7 +340,19 @@ void RemoveOnSignal(const std::string& folder) {
     std::snprintf(folderToRemove.entries[i], sizeof folderToRemove.entries[i], "%s%s", folder.c_str(), names[i]);
   std::snprintf(folderToRemove.folder, sizeof folderToRemove.folder, "%s", folder.c_str());
   folderToRemove.armed = 1;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemoveFolderAndStop);
+  struct sigaction remove {};
+  remove.sa_handler = RemoveFolderAndStop;
+  // One stop at a time: a second signal waits until the first has cleaned up.
+  sigemptyset(&remove.sa_mask);
+  for (int signal : StopSignals) sigaddset(&remove.sa_mask, signal);
+  for (int signal : StopSignals) {
+    // A signal the caller ignores stays ignored: under nohup the closing
+    // terminal's SIGHUP, in a shell script's background job Ctrl-C's SIGINT,
+    // are not meant for this run.
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &remove, nullptr);
+  }
 }
 
 } // namespace

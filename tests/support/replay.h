@@ -72,6 +72,8 @@ std::string MakeTestGameFolder(const std::string& name, const std::optional<std:
 // like MakeTestGameFolder, but under the system's temporary folder ($TMPDIR,
 // else /tmp) with a name no other run has, and removed with all it holds
 // when this goes (or when Ctrl-C or kill stops the process), unless kept.
+// A stop signal that the process started with ignored (SIGHUP under nohup)
+// stays ignored.
 class RunGameFolder {
  public:
   // `tool` starts the folder's name. On failure Path() is "" and Error() says why.
