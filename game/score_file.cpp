@@ -5,7 +5,10 @@
 // does not truncate the old file in place: the new table goes to a temporary
 // file that replaces the old one in a single rename, so a full disk or a
 // crash mid-write leaves the old table intact. Only a folder that takes no
-// temporary file has the file rewritten in place.
+// temporary file has the file rewritten in place, one game's save at a time:
+// a table that would not fit leaves the old one, but a failure once the write
+// has begun can leave the new table, and the player still sees the write
+// error.
 #include "game/high_scores.h"
 
 #include "platform/runtime.h"

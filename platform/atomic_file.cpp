@@ -11,8 +11,11 @@
 // bits; a file this user may not write stays as it is, though the folder would
 // let a rename replace it. Where the folder takes no temporary file but the
 // file itself is writable, the file is rewritten in place instead. That is not
-// atomic, but the old table is not touched until the new one is sure to fit:
-// within the file-size limit and with its room on the disk reserved.
+// atomic: the old bytes are not touched until the new ones are sure to fit
+// (within the file-size limit, their room on the disk reserved), but a failure
+// or a kill after the write has begun can leave the new contents, or a mixture
+// of new and old while the write and the cut run. Saves of the same file take
+// turns, so that one save's cut never falls on another's bytes.
 //
 // A save's temporary is "<file>.cf-save-<host>-<pid>-XXXXXX". <host> is 16 hex
 // digits hashed from this boot's id, the host name and the writer's PID
@@ -27,11 +30,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -96,32 +101,67 @@ bool WithinFileSizeLimit(std::size_t size) {
   return getrlimit(RLIMIT_FSIZE, &limit) != 0 || size <= limit.rlim_cur; // RLIM_INFINITY is the largest
 }
 
-// Disk room for a file of `size` bytes, taken only beyond its `oldSize` bytes
-// so that these stay as they are. Where the file system has no fallocate, glibc
-// writes zeros past the end instead; if that stops midway (a full disk, the
-// file-size limit), the file is cut back to its old length.
+// Disk room for a file of `size` bytes, taken beyond its `oldSize` bytes
+// without making it longer, so that a save killed before its write leaves the
+// old contents alone. Where the file system cannot reserve past the end
+// (EOPNOTSUPP), glibc's posix_fallocate makes the file longer with zeros
+// instead, which the write then covers straight away; if that stops midway (a
+// full disk, the file-size limit), the file is cut back to its old length.
 bool ReserveRoom(int fd, off_t oldSize, off_t size) {
   if (size <= oldSize) return true;
-  const int failure = posix_fallocate(fd, oldSize, size - oldSize);
+  int failure = fallocate(fd, FALLOC_FL_KEEP_SIZE, oldSize, size - oldSize) == 0 ? 0 : errno;
+  if (failure == EOPNOTSUPP || failure == ENOSYS) failure = posix_fallocate(fd, oldSize, size - oldSize);
   if (failure == 0) return true;
-  (void)ftruncate(fd, oldSize);
+  (void)ftruncate(fd, oldSize); // also gives back what a reservation stopped midway took
   errno = failure;
   return false;
 }
 
-// The file's own bytes rewritten: room reserved, overwritten from the start,
-// flushed, and only then cut to the new length. A file-size limit below the new
-// length would stop the write midway even inside the old length, so it is
-// tested first.
+// A save that rewrites in place flushes a few hundred bytes, so another one
+// holds the file for moments; a holder that keeps it this long is stuck
+// (stopped, or on a hung network disk). Writing past it would let its late
+// write and cut fall on this save's bytes, so this save gives up instead and
+// leaves the file to it.
+constexpr int LockWaitSeconds = 10;
+constexpr long LockPollNanoseconds = 50 * 1000 * 1000;
+
+double SecondsNow() {
+  timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The file to this save alone, as far as other saves are concerned: an
+// advisory lock, released when `fd` is closed. False when another save held
+// it for the whole wait. A file system without locks (ENOLCK on some network
+// disks) is written unlocked, as a save there could never be made otherwise.
+bool TakeTurn(int fd) {
+  const double giveUp = SecondsNow() + LockWaitSeconds;
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;
+    if (SecondsNow() >= giveUp) return false;
+    const timespec pause {0, LockPollNanoseconds};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// The file's own bytes rewritten, one save at a time: its length read under
+// the lock, room reserved, overwritten from the start, cut to the new length,
+// and only then flushed, so that the slow flush never runs while the file
+// holds new bytes followed by old ones. A file-size limit below the new length
+// would stop the write midway even inside the old length, so it is tested
+// first.
 bool RewriteInPlace(const std::string& path, const std::string& contents) {
   if (!WithinFileSizeLimit(contents.size())) return false;
   const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
   const off_t size = static_cast<off_t>(contents.size());
-  const bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                       ReserveRoom(fd, info.st_size, size) && FillAndFlush(fd, contents) &&
-                       (size >= info.st_size || (ftruncate(fd, size) == 0 && fsync(fd) == 0));
+  const bool written = TakeTurn(fd) && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                       ReserveRoom(fd, info.st_size, size) && WriteAll(fd, contents) &&
+                       (size >= info.st_size || ftruncate(fd, size) == 0) && fsync(fd) == 0;
   return close(fd) == 0 && written;
 }
 

@@ -19,10 +19,13 @@ void CloseByteStream(TByteStream stream);
 // symlinked `path` has its target replaced; the new file keeps only the old
 // one's read and write bits (0644 for a first file). False, with the old file
 // untouched and no temporary file left, when `path` is no regular file, this
-// user may not write it, or any step fails. Where the folder takes no
-// temporary file, a writable `path` is rewritten in place instead, and fails
-// with the old bytes untouched when the new ones would not fit. A successful
-// save removes temporaries left by saves of this host whose process has died.
+// user may not write it, or any step of that fails. Where the folder takes no
+// temporary file, a writable `path` is rewritten in place instead, one such
+// save of a file at a time. That is not atomic: it gives false with the old
+// bytes untouched when the new ones would not fit or another save keeps the
+// file for seconds, but a failure once its write has begun (the cut, the
+// flush) gives false and can leave the new contents. A successful save removes
+// temporaries left by saves of this host whose process has died.
 bool ReplaceFileAtomically(const String& path, const std::string& contents);
 
 // What the name of a temporary beside `path` written by process `pid` of this

@@ -1,6 +1,7 @@
 // Saving "scores.txt" where the file is not a plain file in a plain folder:
 // links, read-only files and folders, a file-size limit, a full disk, files
-// beside it that look like temporaries. Each save runs in a child process that
+// beside it that look like temporaries, games saving at once and a game
+// killed while it saves. Each save runs in a child process that
 // ends as the game does (a fatal error exits with -1), as an unprivileged user,
 // since root ignores the permissions that these cases are about.
 #include "game/high_scores.h"
@@ -13,6 +14,7 @@
 #include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +39,47 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// A save held at one of its steps, without a hook in the game: this test
+// program's own fsync, ftruncate and fallocate, which the game's code linked
+// into it calls in place of the C library's. A child that is to be held arms
+// the steps in `holdAt`; the first of them that it reaches (a flush or a cut
+// before it runs, a reservation after) says so on `stepReached` and waits
+// until `stepMayGo` gives a byte or is closed.
+namespace {
+enum HoldStep : unsigned { AtFlush = 1, AtCut = 2, AfterReserving = 4 };
+unsigned holdAt = 0;
+int stepReached = -1;
+int stepMayGo = -1;
+
+void HoldIfArmed(HoldStep step) {
+  if ((holdAt & step) == 0) return;
+  holdAt = 0;
+  (void)write(stepReached, "h", 1);
+  close(stepReached);
+  char go = 0;
+  while (read(stepMayGo, &go, 1) < 0 && errno == EINTR) {
+  }
+}
+} // namespace
+
+extern "C" int fsync(int fd) {
+  HoldIfArmed(AtFlush);
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+extern "C" int ftruncate(int fd, off_t length) noexcept {
+  HoldIfArmed(AtCut);
+  return static_cast<int>(syscall(SYS_ftruncate, fd, length));
+}
+
+extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) {
+  const int result = static_cast<int>(syscall(SYS_fallocate, fd, mode, offset, length));
+  const int error = errno;
+  HoldIfArmed(AfterReserving);
+  errno = error;
+  return result;
+}
 
 namespace {
 
@@ -97,12 +141,18 @@ struct ChildResult {
   std::string errors; // what it wrote to standard error
 };
 
-// Runs `prepare` and then the game's save of `table` in a child process,
+// A save running in a child process; `errors` reads what it writes to
+// standard error.
+struct RunningSave {
+  pid_t pid = -1;
+  int errors = -1;
+};
+
+// Starts `prepare` and then the game's save of `table` in a child process,
 // inside `folder`, as an unprivileged user. Root hands the folder to that user
 // first; a test that is not run as root already is one.
-ChildResult SaveInChild(const std::string& folder, const std::function<bool()>& prepare,
-                        const std::function<void()>& beforeSave,
-                        const HighScoreTable& table = NewTable()) {
+RunningSave StartSaveInChild(const std::string& folder, const std::function<bool()>& prepare,
+                             const std::function<void()>& beforeSave, const HighScoreTable& table) {
   const bool root = geteuid() == 0;
   if (root && chown(folder.c_str(), Nobody, Nobody) != 0) return {};
   int pipeFds[2];
@@ -121,16 +171,27 @@ ChildResult SaveInChild(const std::string& folder, const std::function<bool()>& 
     std::exit(0);
   }
   close(pipeFds[1]);
+  return {pid, pipeFds[0]};
+}
+
+ChildResult FinishSave(const RunningSave& save) {
   ChildResult result;
+  if (save.pid < 0) return result;
   char buffer[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+  for (ssize_t n; (n = read(save.errors, buffer, sizeof buffer)) != 0;) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
     result.errors.append(buffer, static_cast<std::size_t>(n));
   }
-  close(pipeFds[0]);
-  waitpid(pid, &result.status, 0);
+  close(save.errors);
+  waitpid(save.pid, &result.status, 0);
   return result;
+}
+
+ChildResult SaveInChild(const std::string& folder, const std::function<bool()>& prepare,
+                        const std::function<void()>& beforeSave,
+                        const HighScoreTable& table = NewTable()) {
+  return FinishSave(StartSaveInChild(folder, prepare, beforeSave, table));
 }
 
 void LimitFileSize() {
@@ -493,6 +554,111 @@ TEST(ScoreSave, OnlyTemporariesOfThisHostsEndedSavesAreRemoved) {
   EXPECT_EQ(ReadBytes(folder + "/elsewhere"), "keep");
   for (const FolderEntry& e : entries)
     EXPECT_EQ(ModeOf(folder + "/" + e.name) == 0, e.removed) << e.name;
+}
+
+// Fifteen rows of six-letter names, or, with `best`, the table after a game
+// that placed first under that name: the last row drops out.
+HighScoreTable SixLetterTable(const std::string& best = "") {
+  HighScoreTable table;
+  table.created = true;
+  for (int i = 0; i < ScoreRows; ++i) {
+    table.highScore[i] = 1500 - 100 * i;
+    table.highName[i] = (i < 10 ? "PPPP0" : "PPPP") + std::to_string(i);
+  }
+  if (best.empty()) return table;
+  for (int i = ScoreRows - 1; i > 0; --i) {
+    table.highScore[i] = table.highScore[i - 1];
+    table.highName[i] = table.highName[i - 1];
+  }
+  table.highScore[0] = 1600;
+  table.highName[0] = best;
+  return table;
+}
+
+// What happens while the first game's save is held.
+enum class WhileHeld {
+  ItIsKilled,          // the game is killed there
+  ASecondGameSaves,    // another game saves meanwhile; the first then goes on
+  ItStaysForTheSecond, // the first stays held for as long as the second saves
+};
+
+// Games rewriting the table in place, as where the folder takes no temporary
+// file. "A" is shorter than the six-letter name it pushes out, so its save
+// must cut the file; "BBBBBB" makes the file longer.
+TEST(ScoreSave, AnInPlaceSaveLeavesAWholeTableWhenKilledOrMetByAnother) {
+  const HighScoreTable six = SixLetterTable();
+  const HighScoreTable shorter = SixLetterTable("A");
+  const HighScoreTable longer = SixLetterTable("BBBBBB");
+  ASSERT_LT(ScoreFileBytes(shorter).size(), ScoreFileBytes(six).size());
+  ASSERT_GT(ScoreFileBytes(longer).size(), ScoreFileBytes(six).size());
+  const struct {
+    const char* what;
+    unsigned holdAt;
+    WhileHeld whileHeld;
+    const HighScoreTable& old;
+    const HighScoreTable& first;
+    bool secondSaves;            // "BBBBBB"'s save; else it gets the write error
+    const HighScoreTable& table; // the file's table at the end
+  } cases[] = {
+      {"killed inside the flush: its own table, cut to its length", AtFlush, WhileHeld::ItIsKilled, six,
+       shorter, false, shorter},
+      {"killed when growing, after the room is reserved: the old table", AfterReserving,
+       WhileHeld::ItIsKilled, shorter, longer, false, shorter},
+      {"a second game waits for the first, then writes its whole table", AtCut | AtFlush,
+       WhileHeld::ASecondGameSaves, six, shorter, true, longer},
+      {"a second game gives up on a first that keeps the file, which ends whole", AtCut | AtFlush,
+       WhileHeld::ItStaysForTheSecond, six, shorter, false, shorter},
+  };
+  CaseFolders folders;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = folders.Next();
+    const std::string oldBytes = ScoreFileBytes(c.old);
+    int reached[2];
+    int mayGo[2];
+    ASSERT_EQ(pipe(reached), 0);
+    ASSERT_EQ(pipe(mayGo), 0);
+    const RunningSave held = StartSaveInChild(
+        folder, [&] { return MakeFile("scores.txt", oldBytes, 0644) && chmod(".", 0555) == 0; },
+        [&] {
+          close(reached[0]);
+          close(mayGo[1]);
+          stepReached = reached[1];
+          stepMayGo = mayGo[0];
+          holdAt = c.holdAt;
+        },
+        c.first);
+    close(reached[1]);
+    close(mayGo[0]);
+    char byte = 0;
+    const bool wasHeld = read(reached[0], &byte, 1) == 1; // else it ended without reaching the step
+    close(reached[0]);
+    ChildResult secondResult;
+    if (wasHeld && c.whileHeld == WhileHeld::ItIsKilled) kill(held.pid, SIGKILL);
+    if (wasHeld && c.whileHeld != WhileHeld::ItIsKilled) {
+      const RunningSave other = StartSaveInChild(folder, [] { return true; }, NoLimit, longer);
+      if (c.whileHeld == WhileHeld::ASecondGameSaves) {
+        // Time for the second save to run ahead, if nothing stops it.
+        pollfd ended = {other.errors, POLLIN, 0};
+        (void)poll(&ended, 1, 2000);
+        (void)write(mayGo[1], "g", 1);
+      }
+      secondResult = FinishSave(other);
+    }
+    close(mayGo[1]);
+    const ChildResult firstResult = FinishSave(held);
+    chmod(folder.c_str(), 0755);
+    if (CouldNotDropPrivileges(firstResult)) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_TRUE(wasHeld) << "the save never reached the step it is held at: " << firstResult.errors;
+    if (c.whileHeld == WhileHeld::ItIsKilled) {
+      EXPECT_TRUE(WIFSIGNALED(firstResult.status) && WTERMSIG(firstResult.status) == SIGKILL);
+    } else {
+      ExpectEnding(firstResult, true);
+      ExpectEnding(secondResult, c.secondSaves);
+    }
+    EXPECT_EQ(ReadBytes(folder + "/scores.txt"), ScoreFileBytes(c.table));
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"scores.txt"});
+  }
 }
 
 } // namespace
