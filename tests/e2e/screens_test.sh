@@ -16,7 +16,9 @@
 #
 # Every case runs at once on its own Xvfb and its own copy of the game
 # folder; screenshots and output stay in <build folder>/e2e-screens, one
-# folder per case (title.png, stdout.txt, stderr.txt, log.txt).
+# folder per case (title.png, stdout.txt, stderr.txt, log.txt; and
+# stderr-inconclusive.txt where a run had to be made again because its leak
+# check could not be made).
 set -uo pipefail
 
 BUILD=$(cd "${1:?usage: screens_test.sh <build folder>}" && pwd) || exit 1
@@ -25,6 +27,7 @@ HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$HERE/lib/report.sh"
 source "$HERE/lib/screen.sh"
 source "$HERE/lib/images.sh"
+source "$HERE/lib/leak_check.sh"
 
 GAME="$BUILD/game"
 ART="$BUILD/e2e-screens" # beside e2e-artifacts, which the play test clears when it starts
@@ -100,37 +103,55 @@ start_program() {
   STARTED+=("$PID")
 }
 
-# title_case <label> <depth> <program> [VAR=value...]: the title is seen on
-# an X screen of that depth and Escape ends the program with 0.
-title_case() {
-  local label=$1 depth=$2 prog=$3 wid
-  shift 3
-  case_begin "$label"
-  if ! start_x "$depth"; then
-    check_fail "$label: Xvfb at depth $depth did not start (see $OUT/xvfb.txt)"
-    exit
-  fi
+# title_run <label> <program> [VAR=value...]: starts the program, waits
+# for the title and presses Escape; sets EXIT_CODE, or fails when a step
+# cannot be done (the failure is recorded).
+title_run() {
+  local label=$1 prog=$2 wid
+  shift 2
   start_program "$prog" "$@"
   if ! wid=$(find_window "$PID" "$SLOW"); then
     check_fail "$label: no window appeared on $DISPLAY (X server answering: $(xdotool getdisplaygeometry 2>&1); stderr: $(head -c 600 "$OUT/stderr.txt"))"
-    exit
+    return 1
   fi
   focus_window "$wid" || log "$label: windowfocus failed"
   if ! wait_for_screen "$OUT/title.png" "$SLOW" "$PID" looks_like "$EXPECTED_TITLE" 0.1; then
     check_fail "$label: the title screen was not seen (last screen: $OUT/title-timeout.png; stderr: $(head -c 600 "$OUT/stderr.txt"))"
-    exit
+    return 1
   fi
   check_ok "$label: the title is seen"
   press Escape
   if ! wait_exit "$PID" 60; then
     check_fail "$label: the program goes on 60 s after Escape on the title screen"
-  elif [ "$EXIT_CODE" != 0 ]; then
+    return 1
+  fi
+}
+
+# title_case <label> <depth> <program> [VAR=value...]: the title is seen on
+# an X screen of that depth and Escape ends the program with 0. A run whose
+# leak check LeakSanitizer could not make (lib/leak_check.sh) says nothing
+# about leaks: the program runs once more, and that run must pass.
+title_case() {
+  local label=$1 depth=$2
+  shift 2
+  case_begin "$label"
+  if ! start_x "$depth"; then
+    check_fail "$label: Xvfb at depth $depth did not start (see $OUT/xvfb.txt)"
+    exit
+  fi
+  title_run "$label" "$@" || exit
+  if leak_check_inconclusive "$EXIT_CODE" "$OUT/stderr.txt"; then
+    mv "$OUT/stderr.txt" "$OUT/stderr-inconclusive.txt"
+    log "$label: LeakSanitizer failed in its own helper at exit, so this run's leak check is inconclusive ($(head -n 1 "$OUT/stderr-inconclusive.txt")); running it once more"
+    title_run "$label" "$@" || exit
+  fi
+  if [ "$EXIT_CODE" != 0 ]; then
     check_fail "$label: Escape on the title ended the program with exit code $EXIT_CODE (stderr: $(head -c 600 "$OUT/stderr.txt"))"
   else
     check_ok "$label: Escape ends it with 0"
   fi
-  if grep -q 'X Error' "$OUT/stderr.txt"; then
-    check_fail "$label: an X error was printed: $(grep -A 3 'X Error' "$OUT/stderr.txt" | head -n 4)"
+  if grep -q 'X Error' "$OUT"/stderr*.txt; then
+    check_fail "$label: an X error was printed: $(grep -h -A 3 'X Error' "$OUT"/stderr*.txt | head -n 4)"
   fi
 }
 
